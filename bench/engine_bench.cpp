@@ -1,0 +1,152 @@
+// Throughput of the engine on a 50 MB book, each figure also as a share of
+// memcpy of the same bytes measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "bench/book_generator.h"
+#include "engine/codepages.h"
+#include "engine/document_text.h"
+#include "engine/justify.h"
+#include "engine/line_table.h"
+
+namespace {
+
+constexpr size_t kBookBytes = 50u * 1000 * 1000;
+constexpr uint32_t kViewWidth = 800;
+constexpr uint32_t kPageLines = 40;
+
+const std::vector<uint8_t>& book()
+{
+    static const std::vector<uint8_t> bytes = generateRussianBook(kBookBytes);
+    return bytes;
+}
+
+// A proportional screen font: narrow punctuation and spaces, wide capitals.
+const CharWidthTable& fontWidths()
+{
+    static const CharWidthTable widths = [] {
+        CharWidthTable w;
+        for (uint32_t b = 0; b < 256; ++b)
+            w.width[b] = 8;
+        w.width[0x20] = 4;
+        w.width['.'] = w.width[','] = w.width['!'] = 4;
+        for (uint32_t b = 0xC0; b < 0xE0; ++b)
+            w.width[b] = 11;
+        for (uint32_t b = 0xE0; b < 0x100; ++b)
+            w.width[b] = 8 + b % 3;
+        return w;
+    }();
+    return widths;
+}
+
+double memcpyBytesPerSecond()
+{
+    static const double rate = [] {
+        const std::vector<uint8_t>& source = book();
+        std::vector<uint8_t> target(source.size(), 1);
+        double best = 1e9;
+        for (int round = 0; round < 10; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            std::memcpy(target.data(), source.data(), source.size());
+            benchmark::DoNotOptimize(target.data());
+            benchmark::ClobberMemory();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count());
+        }
+        return double(source.size()) / best;
+    }();
+    return rate;
+}
+
+void reportThroughput(benchmark::State& state, double bytesPerIteration)
+{
+    const double total = bytesPerIteration * double(state.iterations());
+    state.SetBytesProcessed(int64_t(total));
+    state.counters["MB/s"] = benchmark::Counter(total / 1e6, benchmark::Counter::kIsRate);
+    state.counters["of_memcpy"] = benchmark::Counter(total / memcpyBytesPerSecond(), benchmark::Counter::kIsRate);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const std::vector<uint8_t>& source = book();
+    std::vector<uint8_t> target(source.size(), 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    reportThroughput(state, double(source.size()));
+}
+
+void BM_ImportText(benchmark::State& state)
+{
+    const std::vector<uint8_t>& source = book();
+    for (auto _ : state) {
+        ImportResult result = importText(source.data(), uint32_t(source.size()));
+        benchmark::DoNotOptimize(result.text.bytes);
+        releaseDocumentText(result.text);
+    }
+    reportThroughput(state, double(source.size()));
+}
+
+void BM_LayoutLines(benchmark::State& state)
+{
+    const std::vector<uint8_t>& source = book();
+    ImportResult imported = importText(source.data(), uint32_t(source.size()));
+    for (auto _ : state) {
+        LineTable table = layoutLines(imported.text.bytes, imported.text.length, fontWidths(), kViewWidth - 10);
+        benchmark::DoNotOptimize(table.cells);
+        releaseLineTable(table);
+    }
+    reportThroughput(state, double(imported.text.length));
+    releaseDocumentText(imported.text);
+}
+
+void BM_PreparePage(benchmark::State& state)
+{
+    const std::vector<uint8_t>& source = book();
+    ImportResult imported = importText(source.data(), uint32_t(source.size()));
+    LineTable table = layoutLines(imported.text.bytes, imported.text.length, fontWidths(), kViewWidth - 10);
+    AdvanceArray advances;
+    initAdvanceArray(advances);
+    // A page from the middle of the book.
+    const uint32_t first = lineCount(table) / 2;
+    double pageBytes = 0;
+    for (uint32_t i = first; i < first + kPageLines; ++i)
+        pageBytes += screenLine(table, imported.text, i).length;
+    for (auto _ : state) {
+        for (uint32_t i = first; i < first + kPageLines; ++i) {
+            const ScreenLine line = screenLine(table, imported.text, i);
+            benchmark::DoNotOptimize(prepareLine(imported.text.bytes + line.start, line.length, line.endsParagraph,
+                                                 int32_t(kViewWidth - 10), fontWidths(), advances));
+        }
+        benchmark::ClobberMemory();
+    }
+    reportThroughput(state, pageBytes);
+    releaseAdvanceArray(advances);
+    releaseLineTable(table);
+    releaseDocumentText(imported.text);
+}
+
+void BM_ConvertCodePage(benchmark::State& state)
+{
+    std::vector<uint8_t> text = book();
+    for (auto _ : state) {
+        convertCodePage(text.data(), uint32_t(text.size()), TextEncoding::Ascii);
+        benchmark::ClobberMemory();
+    }
+    reportThroughput(state, double(text.size()));
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreparePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertCodePage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/line_table.h"
+#include "tests/support/notation.h"
+
+namespace {
+
+struct LaidOut {
+    LaidOut(const Bytes& bytes, const CharWidthTable& widths, uint32_t limit) : text(bytes)
+    {
+        table = layoutLines(text.data(), uint32_t(text.size()), widths, limit);
+    }
+    ~LaidOut() { releaseLineTable(table); }
+    std::vector<std::string> lines() const { return linesOf(table, text.data(), uint32_t(text.size())); }
+
+    Bytes text;
+    LineTable table;
+};
+
+struct LayoutCase {
+    const char* text;
+    uint32_t widthLimit;
+    std::vector<std::string> lines;
+    uint8_t wideByte = 0; // 0: every byte 5 pixels; otherwise this byte is 50
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"", 100, {""}},
+    {"abc¶", 100, {"abc¶"}},
+    {"abc¶¶", 100, {"abc¶", "¶"}},
+    {"well-known␣word", 40, {"well-", "known␣", "word"}},
+    {"one␣two␣␣three", 40, {"one␣two␣␣", "three"}},
+    {"ab␣␣cd", 10, {"ab␣␣", "cd"}},
+    {"ab␣␣cd", 15, {"ab␣␣", "cd"}},
+    {"x-y", 10, {"x-", "y"}},
+    {"-abc", 10, {"-a", "bc"}},
+    {"␣␣␣␣␣abcdefghij", 30, {"␣␣␣␣␣a", "bcdefg", "hij"}},
+    {"abc␣def␣", 35, {"abc␣def␣", ""}},
+    {"a␣b", 3, {"a", "␣", "b", ""}},
+    {"aWb", 30, {"a", "W", "b"}, 'W'},
+    {"a␣Wb", 30, {"a␣", "W", "b"}, 'W'},
+    // A lone CR or LF is measured like any byte; only a pair breaks.
+    {"ab␍cd␊e", 100, {"ab␍cd␊e"}},
+    {"abcd␍¶x", 20, {"abcd", "␍¶", "x"}},
+    // A run of three spaces broken at its first: one space is skipped, and
+    // the third, at the start of the next line, is no break point.
+    {"ab␣␣␣cd", 10, {"ab␣␣", "␣c", "d"}},
+    // A hard break right after a soft break leaves an empty paragraph line.
+    {"ab␣¶x", 10, {"ab␣", "¶", "x"}},
+};
+
+TEST(Layout, BreaksLinesAsTheRulesSay)
+{
+    for (const LayoutCase& row : kLayoutCases) {
+        CharWidthTable widths = uniformWidths(5);
+        if (row.wideByte)
+            widths.width[row.wideByte] = 50;
+        LaidOut laid(bytesOf(row.text), widths, row.widthLimit);
+        ASSERT_NE(laid.table.cells, nullptr);
+        EXPECT_EQ(laid.lines(), row.lines) << "text: " << row.text << " limit " << row.widthLimit;
+        const uint32_t n = uint32_t(row.lines.size());
+        EXPECT_EQ(laid.table.cells[0], 4 * (n + 1)) << row.text;
+        EXPECT_EQ(laid.table.cells[1 + n], 0u) << "terminator, " << row.text;
+    }
+}
+
+TEST(Layout, ThirtyThousandLinesGrowTheTablePastItsFirstBuffer)
+{
+    Bytes text;
+    for (int k = 0; k < 30000; ++k) {
+        const Bytes line = bytesOf("ab¶");
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    LaidOut laid(text, uniformWidths(5), 100);
+    ASSERT_NE(laid.table.cells, nullptr);
+    EXPECT_EQ(laid.table.cells[0], 120004u);
+    EXPECT_EQ(lineCount(laid.table), 30000u);
+    EXPECT_EQ(laid.table.capacity, 150000u);
+    for (uint32_t i = 0; i < 30000; ++i)
+        ASSERT_EQ(lineStart(laid.table, i), 4 * i) << i;
+    EXPECT_EQ(laid.table.cells[1 + 30000], 0u);
+}
+
+TEST(Layout, FirstBufferHoldsTheStartsOf24973Lines)
+{
+    for (uint32_t lines : {24973u, 24974u}) {
+        Bytes text;
+        for (uint32_t k = 0; k < lines; ++k) {
+            text.push_back('a');
+            text.push_back(0x0D);
+            text.push_back(0x0A);
+        }
+        LaidOut laid(text, uniformWidths(5), 100);
+        EXPECT_EQ(lineCount(laid.table), lines);
+        EXPECT_EQ(laid.table.capacity, lines == 24973u ? 100000u : 150000u) << lines;
+    }
+}
+
+TEST(Layout, ScreenLineDropsTheCrLfAndMarksParagraphEnds)
+{
+    const Bytes bytes = bytesOf("one␣two¶three");
+    DocumentText text = {const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size()), uint32_t(bytes.size())};
+    LaidOut laid(bytes, uniformWidths(5), 25);
+    ASSERT_EQ(laid.lines(), (std::vector<std::string>{"one␣", "two¶", "three"}));
+    struct Expected {
+        uint32_t start, length;
+        bool endsParagraph;
+    };
+    const Expected expected[] = {{0, 4, false}, {4, 3, true}, {9, 5, true}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const ScreenLine line = screenLine(laid.table, text, i);
+        EXPECT_EQ(line.start, expected[i].start) << i;
+        EXPECT_EQ(line.length, expected[i].length) << i;
+        EXPECT_EQ(line.endsParagraph, expected[i].endsParagraph) << i;
+    }
+}
+
+uint32_t naturalWidth(const CharWidthTable& widths, const uint8_t* bytes, uint32_t length)
+{
+    uint32_t w = 0;
+    for (uint32_t k = 0; k < length; ++k)
+        w += widths.width[bytes[k]];
+    return w;
+}
+
+TEST(Layout, PropertiesHoldOnRandomText)
+{
+    const uint8_t alphabet[] = {'a', 'b', 'W', 0x20, 0x20, 0x20, 0x2D, 0x0D, 0x0A, 0xC0, 0x00};
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        CharWidthTable widths = uniformWidths(0);
+        for (uint32_t& w : widths.width)
+            w = 1 + random() % 12;
+        Bytes text(random() % 300);
+        for (uint8_t& b : text)
+            b = alphabet[random() % sizeof alphabet];
+        const uint32_t limit = random() % 80;
+        LaidOut laid(text, widths, limit);
+        ASSERT_NE(laid.table.cells, nullptr);
+
+        const uint32_t n = lineCount(laid.table);
+        ASSERT_GE(n, 1u);
+        ASSERT_EQ(lineStart(laid.table, 0), 0u);
+        ASSERT_EQ(laid.table.cells[1 + n], 0u);
+        std::string joined;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t start = lineStart(laid.table, i);
+            const uint32_t end = i + 1 < n ? lineStart(laid.table, i + 1) : uint32_t(text.size());
+            ASSERT_LT(start, i + 1 < n ? end : end + 1) << "starts strictly increase";
+            ASSERT_LE(end, text.size());
+            joined += notationOf(text.data() + start, end - start);
+
+            uint32_t length = end - start;
+            if (length >= 2 && text[end - 2] == 0x0D && text[end - 1] == 0x0A)
+                length -= 2;
+            while (length > 0 && text[start + length - 1] == 0x20)
+                --length;
+            if (length > 1) {
+                ASSERT_LE(naturalWidth(widths, text.data() + start, length), limit)
+                    << "line " << i << " of " << notationOf(text) << " at " << limit;
+            }
+        }
+        ASSERT_EQ(joined, notationOf(text)) << "the lines joined give back the text";
+    }
+}
+
+} // namespace

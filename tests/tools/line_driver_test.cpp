@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/notation.h"
+#include "tools/zorva-lines/line_driver.h"
+
+namespace {
+
+std::string writeFile(const std::string& name, const Bytes& bytes)
+{
+    const std::string path = testing::TempDir() + "zorva_lines_" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+struct DriverRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+DriverRun run(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "zorva-lines");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    const int status = runLineDriver(int(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(LineDriver, PrintsScreenLinesInUtf8WithParagraphMarks)
+{
+    // "Мир." in Windows-1251, then a line with a lone CR and LF.
+    const std::string path = writeFile("lines.txt", bytesOf("\xCC\xE8\xF0.¶a␍b␊c¶¶d"));
+    const DriverRun result = run({"--width", "1000", path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "\xD0\x9C\xD0\xB8\xD1\x80.\xC2\xB6\n"
+                          "a\\rb\\nc\xC2\xB6\n"
+                          "\xC2\xB6\n"
+                          "d\n");
+}
+
+TEST(LineDriver, ConvertsTheChosenEncodingBeforeLayout)
+{
+    // "Я" in 866 and in KOI8-R both print as the Cyrillic capital Ya.
+    const std::string dos = writeFile("dos.txt", Bytes{0x9F});
+    const std::string koi = writeFile("koi.txt", Bytes{0xF1});
+    EXPECT_EQ(run({"--encoding", "ascii", "--width", "100", dos}).out, "\xD0\xAF\n");
+    EXPECT_EQ(run({"--encoding", "koi8r", "--width", "100", koi}).out, "\xD0\xAF\n");
+    EXPECT_EQ(run({"--width", "100", koi}).out, "\xD1\x81\n"); // read as Windows-1251: с
+}
+
+TEST(LineDriver, StartsCountAndAdvances)
+{
+    const std::string path = writeFile("words.txt", bytesOf("a␣bb␣␣c␣dd¶¶x"));
+    EXPECT_EQ(run({"--mono", "5", "--width", "42", "--starts", path}).out, "0\n8\n12\n14\n");
+    EXPECT_EQ(run({"--mono", "5", "--width", "42", "--count", path}).out, "4\n");
+    // The first line is justified to 42; the paragraph end, the empty line
+    // and the last line keep their natural widths.
+    EXPECT_EQ(run({"--mono", "5", "--width", "42", "--advances", path}).out,
+              "7|5 9 5 5 8 5 5\n"
+              "2|5 5\n"
+              "-\n"
+              "1|5\n");
+}
+
+TEST(LineDriver, ReadsAWidthsFile)
+{
+    std::string numbers;
+    for (int b = 0; b < 256; ++b)
+        numbers += b == 'W' ? "50\n" : "5 ";
+    const std::string widths = writeFile("widths", Bytes(numbers.begin(), numbers.end()));
+    const std::string text = writeFile("aWb.txt", bytesOf("aWb"));
+    EXPECT_EQ(run({"--widths", widths, "--width", "30", "--starts", text}).out, "0\n1\n2\n");
+}
+
+TEST(LineDriver, RefusesBadArgumentsAndUnreadableFilesWithStatus2)
+{
+    const std::string text = writeFile("ok.txt", bytesOf("abc"));
+    const std::string shortWidths = writeFile("short_widths", Bytes{'5', ' ', '6'});
+    const std::vector<std::vector<std::string>> bad = {
+        {text},                                               // no --width
+        {"--width", "10"},                                    // no FILE
+        {"--width", "ten", text},
+        {"--width", "-5", text},
+        {"--width", "99999999999", text},
+        {"--encoding", "utf8", "--width", "10", text},
+        {"--mono", "5", "--widths", shortWidths, "--width", "10", text},
+        {"--widths", shortWidths, "--width", "10", text},
+        {"--widths", testing::TempDir() + "no_such_widths", "--width", "10", text},
+        {"--starts", "--count", "--width", "10", text},
+        {"--width", "10", "--frobnicate", text},
+        {"--width", "10", text, text},
+        {"--width", "10", testing::TempDir() + "no_such_book.txt"},
+        {"--width"},
+    };
+    for (const auto& args : bad) {
+        const DriverRun result = run(args);
+        std::string joined;
+        for (const std::string& a : args)
+            joined += a + " ";
+        EXPECT_EQ(result.status, 2) << joined;
+        EXPECT_TRUE(result.out.empty()) << joined;
+        EXPECT_EQ(result.err.rfind("zorva-lines: ", 0), 0u) << joined << result.err;
+    }
+}
+
+TEST(LineDriver, EmptyFileIsOneEmptyLine)
+{
+    const std::string path = writeFile("empty.txt", Bytes{});
+    EXPECT_EQ(run({"--width", "10", path}).out, "\n");
+    EXPECT_EQ(run({"--width", "10", "--advances", path}).out, "-\n");
+    EXPECT_EQ(run({"--width", "10", "--count", path}).out, "1\n");
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "tools/zorva-lines/line_driver.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/codepages.h"
+#include "engine/document_text.h"
+#include "engine/justify.h"
+#include "engine/line_table.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zorva-lines [--encoding ansi|ascii|koi8r] [--mono N | --widths FILE] --width N "
+    "[--starts | --advances | --count] FILE";
+
+// Unicode code points of the Windows-1251 bytes 80 to FF (98 is unassigned).
+const uint16_t kCp1251Upper[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 80
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 90
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A0
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B0
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, // C0
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, // D0
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, // E0
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // F0
+};
+
+enum class Output { Lines, Starts, Advances, Count };
+
+struct Options {
+    TextEncoding encoding = TextEncoding::Ansi;
+    uint32_t mono = 8;
+    const char* widthsFile = nullptr;
+    bool haveWidth = false;
+    uint32_t width = 0;
+    Output output = Output::Lines;
+    const char* file = nullptr;
+};
+
+struct Failure {
+    std::string message;
+};
+
+bool parseUnsigned(const char* text, uint32_t limit, uint32_t& value)
+{
+    if (!*text)
+        return false;
+    uint64_t result = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        result = result * 10 + uint32_t(*p - '0');
+        if (result > limit)
+            return false;
+    }
+    value = static_cast<uint32_t>(result);
+    return true;
+}
+
+bool parseArguments(int argc, const char* const* argv, Options& options, Failure& failure)
+{
+    bool haveMono = false;
+    bool haveOutput = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        const bool hasValue = k + 1 < argc;
+        if (arg == "--encoding" && hasValue) {
+            const std::string name = argv[++k];
+            if (name == "ansi")
+                options.encoding = TextEncoding::Ansi;
+            else if (name == "ascii")
+                options.encoding = TextEncoding::Ascii;
+            else if (name == "koi8r")
+                options.encoding = TextEncoding::Koi8r;
+            else
+                return failure.message = "unknown encoding '" + name + "'", false;
+        } else if (arg == "--mono" && hasValue) {
+            if (!parseUnsigned(argv[++k], UINT32_MAX, options.mono))
+                return failure.message = "--mono needs an unsigned number", false;
+            haveMono = true;
+        } else if (arg == "--widths" && hasValue) {
+            options.widthsFile = argv[++k];
+        } else if (arg == "--width" && hasValue) {
+            // The preparation takes the width as a signed number.
+            if (!parseUnsigned(argv[++k], INT32_MAX, options.width))
+                return failure.message = "--width needs a number from 0 to 2147483647", false;
+            options.haveWidth = true;
+        } else if (arg == "--starts" || arg == "--advances" || arg == "--count") {
+            if (haveOutput)
+                return failure.message = "only one of --starts, --advances, --count", false;
+            haveOutput = true;
+            options.output = arg == "--starts"     ? Output::Starts
+                             : arg == "--advances" ? Output::Advances
+                                                   : Output::Count;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return failure.message = "bad argument '" + arg + "'", false;
+        } else if (!options.file) {
+            options.file = argv[k];
+        } else {
+            return failure.message = "only one FILE", false;
+        }
+    }
+    if (haveMono && options.widthsFile)
+        return failure.message = "--mono and --widths exclude each other", false;
+    if (!options.haveWidth)
+        return failure.message = "--width is required", false;
+    if (!options.file)
+        return failure.message = "FILE is required", false;
+    return true;
+}
+
+bool readFile(const char* path, std::vector<uint8_t>& bytes, Failure& failure)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return failure.message = std::string("cannot open ") + path + ": " + std::strerror(errno), false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return failure.message = std::string("cannot read ") + path, false;
+    if (uint64_t(size) > UINT32_MAX)
+        return failure.message = std::string(path) + " is 4 GiB or larger", false;
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return failure.message = std::string("cannot read ") + path, false;
+    return true;
+}
+
+bool readWidths(const Options& options, CharWidthTable& widths, Failure& failure)
+{
+    if (!options.widthsFile) {
+        for (uint32_t& w : widths.width)
+            w = options.mono;
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readFile(options.widthsFile, bytes, failure))
+        return false;
+    const std::string text(bytes.begin(), bytes.end());
+    size_t pos = 0;
+    uint32_t count = 0;
+    for (;;) {
+        pos = text.find_first_not_of(" \t\r\n\f\v", pos);
+        if (pos == std::string::npos)
+            break;
+        const size_t end = std::min(text.find_first_of(" \t\r\n\f\v", pos), text.size());
+        uint32_t value;
+        if (count == 256 || !parseUnsigned(text.substr(pos, end - pos).c_str(), UINT32_MAX, value))
+            return failure.message = std::string(options.widthsFile) + ": needs exactly 256 unsigned numbers", false;
+        widths.width[count++] = value;
+        pos = end;
+    }
+    if (count != 256)
+        return failure.message = std::string(options.widthsFile) + ": needs exactly 256 unsigned numbers", false;
+    return true;
+}
+
+void appendUtf8(std::string& out, uint8_t b)
+{
+    if (b < 0x80) {
+        out += char(b);
+        return;
+    }
+    const uint32_t cp = kCp1251Upper[b - 0x80];
+    if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+void appendReadable(std::string& out, const DocumentText& text, const ScreenLine& line)
+{
+    const uint8_t* bytes = text.bytes + line.start;
+    for (uint32_t k = 0; k < line.length; ++k) {
+        if (bytes[k] == 0x0D)
+            out += "\\r";
+        else if (bytes[k] == 0x0A)
+            out += "\\n";
+        else
+            appendUtf8(out, bytes[k]);
+    }
+    if (line.hasCrLf)
+        out += "\xC2\xB6"; // pilcrow
+    out += '\n';
+}
+
+void appendAdvances(std::string& out, const DocumentText& text, const ScreenLine& line,
+                    const Options& options, const CharWidthTable& widths, AdvanceArray& advances)
+{
+    const uint32_t drawn = prepareLine(text.bytes + line.start, line.length, line.endsParagraph,
+                                       static_cast<int32_t>(options.width), widths, advances);
+    if (drawn == 0) {
+        out += "-\n";
+        return;
+    }
+    out += std::to_string(drawn);
+    out += '|';
+    for (uint32_t k = 0; k < drawn; ++k) {
+        if (k)
+            out += ' ';
+        out += std::to_string(advances.entries[k]);
+    }
+    out += '\n';
+}
+
+int report(std::ostream& err, const std::string& message)
+{
+    err << "zorva-lines: " << message << '\n';
+    return 2;
+}
+
+} // namespace
+
+int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    Options options;
+    Failure failure;
+    if (!parseArguments(argc, argv, options, failure))
+        return report(err, failure.message + "\n" + kUsage);
+
+    static CharWidthTable widths;
+    std::vector<uint8_t> file;
+    if (!readWidths(options, widths, failure) || !readFile(options.file, file, failure))
+        return report(err, failure.message);
+
+    ImportResult imported = importText(file.data(), static_cast<uint32_t>(file.size()));
+    if (!imported.ok)
+        return report(err, "not enough memory for the text");
+    file = std::vector<uint8_t>();
+    DocumentText& text = imported.text;
+    convertCodePage(text.bytes, text.length, options.encoding);
+
+    LineTable table = layoutLines(text.bytes, text.length, widths, options.width);
+    if (!table.cells) {
+        releaseDocumentText(text);
+        return report(err, "not enough memory for the line table");
+    }
+
+    AdvanceArray advances;
+    initAdvanceArray(advances);
+    const uint32_t count = lineCount(table);
+    std::string buffer;
+    if (options.output == Output::Count)
+        buffer = std::to_string(count) + '\n';
+    for (uint32_t line = 0; line < count && options.output != Output::Count; ++line) {
+        if (options.output == Output::Starts) {
+            buffer += std::to_string(lineStart(table, line));
+            buffer += '\n';
+        } else {
+            const ScreenLine screen = screenLine(table, text, line);
+            if (options.output == Output::Lines)
+                appendReadable(buffer, text, screen);
+            else
+                appendAdvances(buffer, text, screen, options, widths, advances);
+        }
+        if (buffer.size() > (1u << 16)) {
+            out.write(buffer.data(), std::streamsize(buffer.size()));
+            buffer.clear();
+        }
+    }
+    out.write(buffer.data(), std::streamsize(buffer.size()));
+    out.flush();
+
+    releaseAdvanceArray(advances);
+    releaseLineTable(table);
+    releaseDocumentText(text);
+    return out ? 0 : 2;
+}
