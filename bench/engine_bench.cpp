@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "bench/book_generator.h"
 #include "engine/codepages.h"
@@ -42,31 +46,11 @@ const CharWidthTable& fontWidths()
     return widths;
 }
 
-double memcpyBytesPerSecond()
-{
-    static const double rate = [] {
-        const std::vector<uint8_t>& source = book();
-        std::vector<uint8_t> target(source.size(), 1);
-        double best = 1e9;
-        for (int round = 0; round < 10; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            std::memcpy(target.data(), source.data(), source.size());
-            benchmark::DoNotOptimize(target.data());
-            benchmark::ClobberMemory();
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best = std::min(best, took.count());
-        }
-        return double(source.size()) / best;
-    }();
-    return rate;
-}
-
 void reportThroughput(benchmark::State& state, double bytesPerIteration)
 {
     const double total = bytesPerIteration * double(state.iterations());
     state.SetBytesProcessed(int64_t(total));
     state.counters["MB/s"] = benchmark::Counter(total / 1e6, benchmark::Counter::kIsRate);
-    state.counters["of_memcpy"] = benchmark::Counter(total / memcpyBytesPerSecond(), benchmark::Counter::kIsRate);
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -77,6 +61,21 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(target.data(), source.data(), source.size());
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
+    }
+    reportThroughput(state, double(source.size()));
+}
+
+// The import writes into a new zero-filled buffer, whose pages the system
+// hands out on first touch; this copy pays that cost too.
+void BM_MemcpyIntoNewBuffer(benchmark::State& state)
+{
+    const std::vector<uint8_t>& source = book();
+    for (auto _ : state) {
+        void* target = std::calloc(source.size() + 20000, 1);
+        std::memcpy(target, source.data(), source.size());
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+        std::free(target);
     }
     reportThroughput(state, double(source.size()));
 }
@@ -142,6 +141,7 @@ void BM_ConvertCodePage(benchmark::State& state)
 }
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyIntoNewBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreparePage)->Unit(benchmark::kMicrosecond);
@@ -149,4 +149,40 @@ BENCHMARK(BM_ConvertCodePage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Prints, after the usual table, each figure in MB/s and as a share of the
+// memcpy of the same bytes measured in the same run.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto found = run.counters.find("MB/s");
+            if (found != run.counters.end())
+                rates_[run.benchmark_name()] = found->second.value;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double memcpyRate = rates_["BM_Memcpy"];
+        std::printf("\n%-24s %10s %12s\n", "operation", "MB/s", "of memcpy");
+        for (const auto& [name, rate] : rates_)
+            std::printf("%-24s %10.0f %11.1f %%\n", name.c_str(), rate, memcpyRate > 0 ? 100.0 * rate / memcpyRate : 0.0);
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

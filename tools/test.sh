@@ -1,0 +1,71 @@
+#!/bin/bash
+# Builds and runs every test: native engine and tool tests under ASan and
+# UBSan, the same engine tests compiled for 32-bit Windows under Wine, a
+# short fuzzing run, and a build of the benchmarks so they do not rot.
+# Starts its own Xvfb and Wine prefix; needs no display.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+tools/install-deps.sh || exit 1
+
+passed=0
+failed=0
+failures=()
+stage() {
+    local name=$1
+    shift
+    echo "=== $name"
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "=== $name: passed"
+    else
+        failed=$((failed + 1))
+        failures+=("$name")
+        echo "=== $name: FAILED"
+    fi
+}
+
+native_tests() {
+    tools/build.sh native && ctest --test-dir build/native --output-on-failure
+}
+
+windows_build() {
+    tools/build.sh windows || return 1
+    local exe=build/windows/shell/Zorvaline.exe
+    file "$exe" | grep -q 'PE32 executable (GUI) Intel 80386' || { echo "$exe is not a PE32 GUI exe"; return 1; }
+    # Only system DLLs: the exe must run from any folder as it is.
+    local dlls
+    dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+    echo "imports: $(echo $dlls)"
+    for dll in $dlls; do
+        case "$dll" in
+        kernel32.dll|user32.dll|gdi32.dll|msvcrt.dll|comctl32.dll|comdlg32.dll|winmm.dll|shell32.dll|advapi32.dll) ;;
+        *) echo "unexpected DLL import: $dll"; return 1 ;;
+        esac
+    done
+}
+
+wine_tests() {
+    tools/run-wine-tests.sh "$root/build/wine" build/windows/tests/zorva_engine_tests.exe
+}
+
+fuzz_short() {
+    tools/build.sh fuzz && tools/fuzz.sh engine 30
+}
+
+bench_build() {
+    tools/build.sh bench
+}
+
+stage "native tests" native_tests
+stage "windows build" windows_build
+stage "wine tests" wine_tests
+stage "fuzzing (30 s)" fuzz_short
+stage "benchmark build" bench_build
+
+if [ "$failed" -ne 0 ]; then
+    echo "failed stages: ${failures[*]}"
+fi
+echo "stages: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
