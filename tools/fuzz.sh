@@ -16,6 +16,8 @@ crashes="$root/build/fuzz/crashes/"
 mkdir -p "$corpus" "$crashes"
 log="$root/build/fuzz/$target.log"
 set +e
+# With -jobs libFuzzer writes one log per job into the current folder.
+cd "$root/build/fuzz"
 "$exe" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$crashes" "$@" "$corpus" "$root/tests/fuzz/corpus" >"$log" 2>&1
 status=$?

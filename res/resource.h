@@ -1,0 +1,74 @@
+// Resource, command and control numbers shared by the resource script and
+// the code. The numbers are part of the program's design: menus send the
+// 1xx commands, accelerators their 3xx twins.
+#pragma once
+
+#define IDR_MAINMENU            100
+#define IDR_ACCELERATORS        300
+#define IDI_MAINICON            200
+#define IDI_ABOUTICON           1
+#define IDS_OPEN_ERROR          634
+#define IDD_TOOLBAR             510
+
+// Menu commands.
+#define IDM_EXIT                101
+#define IDM_OPEN                103
+#define IDM_RECENT_FIRST        110
+#define IDM_RECENT_LAST         119
+#define IDM_FONT                131
+#define IDM_BACKGROUND          132
+#define IDM_SETTINGS            133
+#define IDM_AUTOSCROLL          134
+#define IDM_SLOWER              135
+#define IDM_FASTER              136
+#define IDM_ENC_ANSI            161
+#define IDM_ENC_ASCII           162
+#define IDM_ENC_KOI8R           163
+#define IDM_GOTO                170
+#define IDM_BACK                171
+#define IDM_HELP                198
+#define IDM_ABOUT               199
+#define IDM_POPUP_AUTOSCROLL    900
+
+// Accelerator twins of the menu commands.
+#define IDM_ACCEL_OPEN          303
+#define IDM_ACCEL_FONT          331
+#define IDM_ACCEL_SETTINGS      333
+#define IDM_ACCEL_ENC_ANSI      361
+#define IDM_ACCEL_ENC_ASCII     362
+#define IDM_ACCEL_ENC_KOI8R     363
+#define IDM_ACCEL_GOTO          370
+#define IDM_ACCEL_BACK          371
+#define IDM_ACCEL_HELP          398
+
+// Toolbar panel controls.
+#define IDC_TB_OPEN             101
+#define IDC_TB_FONT             102
+#define IDC_TB_COLOR            103
+#define IDC_TB_SLOWER           104
+#define IDC_TB_FASTER           105
+#define IDC_TB_SETTINGS         106
+#define IDC_TB_AUTOSCROLL       107
+#define IDC_TB_SPEED            150
+#define IDC_TB_RATE             401
+#define IDC_TB_PERCENT          402
+
+// Toolbar pictures: 2 * id + 498 for buttons 101 to 106, plus 1 pressed.
+#define IDB_OPEN                700
+#define IDB_OPEN_PRESSED        701
+#define IDB_FONT                702
+#define IDB_FONT_PRESSED        703
+#define IDB_COLOR               704
+#define IDB_COLOR_PRESSED       705
+#define IDB_SLOWER              706
+#define IDB_SLOWER_PRESSED      707
+#define IDB_FASTER              708
+#define IDB_FASTER_PRESSED      709
+#define IDB_SETTINGS            710
+#define IDB_SETTINGS_PRESSED    711
+#define IDB_AUTO_STOPPED        720
+#define IDB_AUTO_RUNNING        721
+
+// Child window ids of the main window.
+#define IDC_VIEW                1
+#define IDC_SCROLLBAR           2

@@ -1,0 +1,159 @@
+// The main window: its creation, the routing of messages and commands to
+// the parts that handle them, and the shutdown.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "autoscroll/speed.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/ctl3d.h"
+#include "shell/toolbar.h"
+#include "shell/welcome.h"
+#include "view/document.h"
+#include "view/font.h"
+#include "view/view_window.h"
+#include "view/viewport.h"
+
+namespace {
+
+void clickPanelButton(int id)
+{
+    SendDlgItemMessageA(gApp.panel, id, BM_CLICK, 0, 0);
+    SetFocus(gApp.mainWindow);
+}
+
+void exitProgram() { DestroyWindow(gApp.mainWindow); }
+void slower() { clickPanelButton(IDC_TB_SLOWER); }
+void faster() { clickPanelButton(IDC_TB_FASTER); }
+
+// Commands whose dialogs and books come with the open, settings, go-to and
+// help parts of the program; routed here so each has its place.
+void notYetAvailable() {}
+
+struct CommandRoute {
+    WORD first;
+    WORD last;
+    void (*handler)();
+};
+
+const CommandRoute kCommandRoutes[] = {
+    {IDM_EXIT, IDM_EXIT, exitProgram},
+    {IDM_OPEN, IDM_OPEN, notYetAvailable},
+    {IDM_ACCEL_OPEN, IDM_ACCEL_OPEN, notYetAvailable},
+    {IDM_RECENT_FIRST, IDM_RECENT_LAST, notYetAvailable},
+    {IDM_FONT, IDM_FONT, chooseFont},
+    {IDM_ACCEL_FONT, IDM_ACCEL_FONT, chooseFont},
+    {IDM_BACKGROUND, IDM_BACKGROUND, chooseBackground},
+    {IDM_SETTINGS, IDM_SETTINGS, notYetAvailable},
+    {IDM_ACCEL_SETTINGS, IDM_ACCEL_SETTINGS, notYetAvailable},
+    {IDM_AUTOSCROLL, IDM_AUTOSCROLL, toggleAutoScroll},
+    {IDM_POPUP_AUTOSCROLL, IDM_POPUP_AUTOSCROLL, toggleAutoScroll},
+    {IDM_SLOWER, IDM_SLOWER, slower},
+    {IDM_FASTER, IDM_FASTER, faster},
+    {IDM_ENC_ANSI, IDM_ENC_KOI8R, notYetAvailable},
+    {IDM_ACCEL_ENC_ANSI, IDM_ACCEL_ENC_KOI8R, notYetAvailable},
+    {IDM_GOTO, IDM_GOTO, notYetAvailable},
+    {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, notYetAvailable},
+    {IDM_BACK, IDM_BACK, onBack},
+    {IDM_ACCEL_BACK, IDM_ACCEL_BACK, onBack},
+    {IDM_HELP, IDM_HELP, notYetAvailable},
+    {IDM_ACCEL_HELP, IDM_ACCEL_HELP, notYetAvailable},
+    {IDM_ABOUT, IDM_ABOUT, notYetAvailable},
+};
+
+bool routeCommand(WORD command)
+{
+    for (const CommandRoute& route : kCommandRoutes) {
+        if (command >= route.first && command <= route.last) {
+            route.handler();
+            return true;
+        }
+    }
+    return false;
+}
+
+void setEncodingMarks()
+{
+    HMENU encoding = GetSubMenu(gApp.menu, 1);
+    for (int position = 2; position >= 0; --position)
+        CheckMenuItem(encoding, UINT(position), MF_BYPOSITION | MF_UNCHECKED);
+    CheckMenuItem(encoding, 0, MF_BYPOSITION | MF_CHECKED);
+}
+
+void onCreate(HWND window)
+{
+    gApp.mainWindow = window;
+    registerViewClass(gApp.instance);
+
+    RECT client = {};
+    GetClientRect(window, &client);
+    gApp.view = CreateWindowExA(0, kViewClassName, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, client.right,
+                                client.bottom, window, reinterpret_cast<HMENU>(IDC_VIEW), gApp.instance, nullptr);
+    UpdateWindow(gApp.view);
+
+    gApp.panel = CreateDialogParamA(gApp.instance, MAKEINTRESOURCEA(IDD_TOOLBAR), window, ToolbarDlgProc, 0);
+
+    gApp.scrollBar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, client.right - 20, 0, 20,
+                                     client.bottom, window, reinterpret_cast<HMENU>(IDC_SCROLLBAR), gApp.instance,
+                                     nullptr);
+    UpdateWindow(gApp.scrollBar);
+
+    setEncodingMarks();
+    // Without a settings file the page starts in the default font.
+    setDefaultFontDescription();
+    setUpFont();
+    showWelcomeText();
+    SetFocus(window);
+
+    char title[64];
+    wsprintfA(title, "%s - %s", kProgramName, "Без имени");
+    SetWindowTextA(window, title);
+}
+
+void shutDown()
+{
+    releaseLineTable(gLineTable);
+    releaseDocumentText(gDocument);
+    if (gApp.menu) {
+        DestroyMenu(gApp.menu);
+        gApp.menu = nullptr;
+    }
+    unregisterCtl3d();
+    PostQuitMessage(0);
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        onCreate(window);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        shutDown();
+        return 0;
+    case WM_COMMAND:
+        if (routeCommand(LOWORD(wParam)))
+            return 0;
+        break;
+    case WM_SIZE:
+        onMainWindowSize(lParam);
+        return 0;
+    case WM_MOUSEWHEEL:
+        onWheel(wParam);
+        return 0;
+    case WM_VSCROLL:
+        onVerticalScroll(wParam);
+        return 0;
+    case WM_KEYDOWN:
+        onNavigationKey(wParam);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,146 @@
+#include "shell/toolbar.h"
+
+#include <commctrl.h>
+
+#include "autoscroll/speed.h"
+#include "res/resource.h"
+#include "shell/app.h"
+
+namespace {
+
+// x of buttons 101 to 106, in id order.
+const uint16_t ToolbarButtonX[6] = {5, 35, 62, 95, 245, 360};
+
+constexpr int kButtonSize = 24;
+constexpr int kAutoWidth = 50;
+constexpr int kReadoutWidth = 50;
+constexpr int kReadoutHeight = 24;
+constexpr int kPercentMinX = 400;
+
+void place(HWND panel, int id, int x, int y, int width, int height)
+{
+    MoveWindow(GetDlgItem(panel, id), x, y, width, height, TRUE);
+}
+
+void layOutControls(HWND panel)
+{
+    for (int id = IDC_TB_OPEN; id <= IDC_TB_SETTINGS; ++id)
+        place(panel, id, ToolbarButtonX[id - IDC_TB_OPEN], 1, kButtonSize, kButtonSize);
+    place(panel, IDC_TB_RATE, 275, 5, 30, 24);
+    place(panel, IDC_TB_AUTOSCROLL, 305, 1, kAutoWidth, kButtonSize);
+    place(panel, IDC_TB_SPEED, 120, 0, 125, 20);
+    SendDlgItemMessageA(panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 20));
+    SendDlgItemMessageA(panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gSpeedLevel.load()));
+}
+
+// Pictures are loaded for every drawing and never cached, so they always
+// follow the user's current 3-D colours.
+void drawPanelButton(const DRAWITEMSTRUCT& item)
+{
+    if (item.CtlType != ODT_BUTTON)
+        return;
+    int picture;
+    int width = kButtonSize;
+    if (item.CtlID == IDC_TB_AUTOSCROLL) {
+        // The AUTO button shows the state, not the mouse: latched while running.
+        picture = gAutoScrollRunning ? IDB_AUTO_RUNNING : IDB_AUTO_STOPPED;
+        width = kAutoWidth;
+    } else if (item.CtlID >= IDC_TB_OPEN && item.CtlID <= IDC_TB_SETTINGS) {
+        picture = 2 * int(item.CtlID) + 498 + ((item.itemState & ODS_SELECTED) ? 1 : 0);
+    } else {
+        return;
+    }
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageA(gApp.instance, MAKEINTRESOURCEA(picture), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    if (!bitmap)
+        return;
+    HDC memory = CreateCompatibleDC(item.hDC);
+    if (memory) {
+        SetMapMode(memory, GetMapMode(item.hDC));
+        POINT size = {width, kButtonSize};
+        POINT origin = {0, 0};
+        DPtoLP(item.hDC, &size, 1);
+        DPtoLP(memory, &origin, 1);
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(item.hDC, 0, 0, size.x, size.y, memory, origin.x, origin.y, SRCCOPY);
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+    }
+    DeleteObject(bitmap);
+}
+
+void onCommand(WPARAM wParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_TB_OPEN:
+        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_OPEN, 0);
+        break;
+    case IDC_TB_FONT:
+        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_FONT, 0);
+        break;
+    case IDC_TB_COLOR:
+        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_BACKGROUND, 0);
+        break;
+    case IDC_TB_SETTINGS:
+        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_SETTINGS, 0);
+        break;
+    case IDC_TB_SLOWER:
+        scrollSlower();
+        break;
+    case IDC_TB_FASTER:
+        scrollFaster();
+        break;
+    case IDC_TB_AUTOSCROLL:
+        startStopAutoScroll();
+        break;
+    default:
+        break;
+    }
+}
+
+INT_PTR onSlider(HWND panel, LPARAM lParam)
+{
+    HWND slider = GetDlgItem(panel, IDC_TB_SPEED);
+    if (reinterpret_cast<HWND>(lParam) != slider)
+        return FALSE;
+    const LRESULT position = SendMessageA(slider, TBM_GETPOS, 0, 0);
+    if (position == 0)
+        return FALSE;
+    gSpeedLevel = uint32_t(position);
+    SetFocus(gApp.mainWindow);
+    return TRUE;
+}
+
+} // namespace
+
+void placePercentReadout(HWND panel)
+{
+    RECT client = {};
+    GetClientRect(panel, &client);
+    int x = client.right - kReadoutWidth;
+    if (x < kPercentMinX)
+        x = kPercentMinX;
+    place(panel, IDC_TB_PERCENT, x, 5, kReadoutWidth, kReadoutHeight);
+}
+
+INT_PTR CALLBACK ToolbarDlgProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        layOutControls(panel);
+        return TRUE;
+    case WM_COMMAND:
+        onCommand(wParam);
+        return TRUE;
+    case WM_DRAWITEM:
+        drawPanelButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_SIZE:
+        placePercentReadout(panel);
+        return TRUE;
+    case WM_HSCROLL:
+        return onSlider(panel, lParam);
+    default:
+        return FALSE;
+    }
+}

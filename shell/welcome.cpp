@@ -1,0 +1,44 @@
+#include "shell/welcome.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/app.h"
+#include "view/document.h"
+#include "view/view_window.h"
+#include "view/viewport.h"
+
+// Lines separated by CR LF, none after the last.
+const char AboutText[] =
+    "Zorvaline 1.0\r\n"
+    "Программа для чтения электронных книг\r\n"
+    "Разработчики Zorvaline: чтение без спешки, страница за страницей";
+
+const uint32_t kAboutTextLength = sizeof AboutText - 1;
+
+void showWelcomeText()
+{
+    // The welcome text is laid out as it stands: no reflow, no conversion.
+    uint8_t* bytes = static_cast<uint8_t*>(std::calloc(kAboutTextLength, 1));
+    if (!bytes)
+        return;
+    std::memcpy(bytes, AboutText, kAboutTextLength);
+    gDocument = {bytes, kAboutTextLength, kAboutTextLength};
+
+    readViewSize();
+    const uint32_t width = gViewport.viewWidth > kSideMargins ? gViewport.viewWidth - kSideMargins : 1;
+    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, width);
+    if (!table.cells)
+        return;
+    releaseLineTable(gLineTable);
+    gLineTable = table;
+    gViewport.documentShown = true;
+    gViewport.lineCount = lineCount(gLineTable);
+    gViewport.visibleLines = gViewport.viewHeight / gViewport.lineHeight;
+    gViewport.topLine = 0;
+    gViewport.readingOffset = 0;
+    syncScrollBar();
+    InvalidateRect(gApp.view, nullptr, FALSE);
+}

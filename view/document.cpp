@@ -1,0 +1,6 @@
+#include "view/document.h"
+
+DocumentText gDocument;
+LineTable gLineTable;
+CharWidthTable gCharWidths;
+AdvanceArray gAdvances;

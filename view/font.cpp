@@ -1,0 +1,92 @@
+#include "view/font.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+
+#include "shell/app.h"
+#include "view/document.h"
+#include "view/paint_guard.h"
+#include "view/view_window.h"
+#include "view/viewport.h"
+
+FontState gFont = {{}, RGB(0, 0, 0), RGB(255, 255, 255), nullptr, nullptr, nullptr, {}, {}};
+
+void setDefaultFontDescription()
+{
+    LOGFONTA& lf = gFont.description;
+    std::memset(&lf, 0, sizeof lf);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = RUSSIAN_CHARSET;
+    lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;
+    lf.lfPitchAndFamily = FF_SWISS | DEFAULT_PITCH;
+}
+
+void measureFont()
+{
+    INT widths[256] = {};
+    GetCharWidthA(gFont.viewDc, 0, 255, widths);
+    for (int b = 0; b < 256; ++b)
+        gCharWidths.width[b] = widths[b] > 0 ? uint32_t(widths[b]) : 0;
+    SIZE extent = {};
+    GetTextExtentPoint32A(gFont.viewDc, "0", 1, &extent);
+    // Every height divides by the line height: never let it be 0.
+    gViewport.lineHeight = extent.cy > 0 ? uint32_t(extent.cy) : 1;
+}
+
+void setUpFont()
+{
+    gFont.font = CreateFontIndirectA(&gFont.description);
+    gFont.viewDc = GetDC(gApp.view);
+    gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
+    SetTextColor(gFont.viewDc, gFont.textColor);
+    measureFont();
+}
+
+void chooseFont()
+{
+    CHOOSEFONTA choice = {};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = gApp.mainWindow;
+    choice.lpLogFont = &gFont.description;
+    choice.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+    choice.rgbColors = gFont.textColor;
+    choice.hInstance = gApp.instance;
+    choice.lpszStyle = gFont.styleName;
+    choice.nFontType = SCREEN_FONTTYPE;
+    // The dialog edits the description in place; a cancel must leave it.
+    const LOGFONTA before = gFont.description;
+    if (!ChooseFontA(&choice)) {
+        gFont.description = before;
+        return;
+    }
+    {
+        MainThreadPaintHold hold;
+        gFont.textColor = choice.rgbColors;
+        SetTextColor(gFont.viewDc, gFont.textColor);
+        SelectObject(gFont.viewDc, gFont.previousFont);
+        DeleteObject(gFont.font);
+        gFont.font = CreateFontIndirectA(&gFont.description);
+        gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
+        measureFont();
+        relayout();
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+}
+
+void chooseBackground()
+{
+    for (COLORREF& c : gFont.customColors)
+        c = RGB(255, 255, 255);
+    CHOOSECOLORA choice = {};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = gApp.mainWindow;
+    choice.rgbResult = 0;
+    choice.lpCustColors = gFont.customColors;
+    if (!ChooseColorA(&choice))
+        return;
+    gFont.backgroundColor = choice.rgbResult;
+    InvalidateRect(gApp.view, nullptr, FALSE);
+}

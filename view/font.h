@@ -1,0 +1,28 @@
+// The look of the page: the screen font and its measurements, the text and
+// background colours, and the view's own device context.
+#pragma once
+
+#include <windows.h>
+
+struct FontState {
+    LOGFONTA description; // the font's only stored form
+    COLORREF textColor;
+    COLORREF backgroundColor;
+    HDC viewDc;            // the view's private context, kept for the run
+    HFONT font;
+    HFONT previousFont;    // selected back in before `font` is deleted
+    COLORREF customColors[16];
+    char styleName[32];
+};
+
+extern FontState gFont;
+
+// The description used without a settings file: a sans-serif TrueType
+// font with Cyrillic characters, of the font mapper's default size.
+void setDefaultFontDescription();
+void setUpFont();
+void measureFont();
+
+// The font and background commands; each does nothing when cancelled.
+void chooseFont();
+void chooseBackground();

@@ -1,0 +1,157 @@
+// The view's window procedure: the page painting and the clicks.
+#include "view/view_window.h"
+
+#include "autoscroll/speed.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "view/document.h"
+#include "view/font.h"
+#include "view/paint_guard.h"
+#include "view/viewport.h"
+
+const char kViewClassName[] = "ZorvalineView";
+
+namespace {
+
+constexpr int kTextX = 5;
+
+void fillRect(HDC dc, HBRUSH brush, int left, int top, int right, int bottom)
+{
+    if (bottom <= top || right <= left)
+        return;
+    RECT rect = {left, top, right, bottom};
+    FillRect(dc, &rect, brush);
+}
+
+void drawPage(HDC dc)
+{
+    const int width = int(gViewport.viewWidth);
+    const int height = int(gViewport.viewHeight);
+    HBRUSH brush = CreateSolidBrush(gFont.backgroundColor);
+    HGDIOBJ previousBrush = SelectObject(dc, brush);
+    fillRect(dc, brush, 0, 0, width, kTopMargin);
+    SetBkColor(dc, gFont.backgroundColor);
+
+    const uint32_t lineHeight = gViewport.lineHeight;
+    gViewport.visibleLines = uint32_t(height) / lineHeight;
+    // Two rows more fill the bottom while the smooth scroll has moved the
+    // page up by part of a line.
+    const uint32_t rows = gViewport.visibleLines + (gScrollMode == ScrollMode::Wave ? 0 : 2);
+    int y = gViewport.firstLineY;
+    clampTopLine();
+    uint32_t line = gViewport.topLine;
+    const uint32_t count = gViewport.lineCount;
+    if (line < count)
+        gViewport.readingOffset = lineStart(gLineTable, line);
+
+    const int32_t targetWidth = int32_t(gViewport.viewWidth) - int32_t(kSideMargins);
+    for (uint32_t row = 0; row < rows && line < count; ++row, ++line) {
+        const ScreenLine screen = screenLine(gLineTable, gDocument, line);
+        if (screen.length == 0 && !screen.hasCrLf)
+            break;
+        RECT rect = {0, y, width, y + int(lineHeight)};
+        const uint8_t* bytes = gDocument.bytes + screen.start;
+        const uint32_t drawn = prepareLine(bytes, screen.length, screen.endsParagraph, targetWidth, gCharWidths, gAdvances);
+        ExtTextOutA(dc, kTextX, y, ETO_OPAQUE, &rect, reinterpret_cast<const char*>(bytes), drawn,
+                    reinterpret_cast<const INT*>(gAdvances.entries));
+        y += int(lineHeight);
+    }
+    fillRect(dc, brush, 0, y, width, height);
+
+    SelectObject(dc, previousBrush);
+    DeleteObject(brush);
+}
+
+void onPaint(HWND window)
+{
+    // The half-screen frame requests of auto-scroll come first; they are
+    // drawn by its own handlers once that mode exists.
+    const uint8_t found = tryTakePaintGuard(kGuardMain);
+    if (found == kGuardStep) {
+        // A step is drawing: validate now, paint once it lets go.
+        PAINTSTRUCT ps;
+        BeginPaint(window, &ps);
+        EndPaint(window, &ps);
+        deferPaint();
+        return;
+    }
+    const bool took = found == kGuardIdle;
+    PAINTSTRUCT ps;
+    BeginPaint(window, &ps);
+    if (gViewport.documentShown) {
+        readViewSize();
+        drawPage(gFont.viewDc ? gFont.viewDc : ps.hdc);
+    }
+    if (took)
+        releasePaintGuard();
+    EndPaint(window, &ps);
+}
+
+void postPageKey(WPARAM key)
+{
+    PostMessageA(gApp.mainWindow, WM_KEYDOWN, key, 0);
+    PostMessageA(gApp.mainWindow, WM_KEYUP, key, 0);
+}
+
+void onLeftButton(LPARAM lParam)
+{
+    if (gAutoScrollRunning) {
+        SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+        return;
+    }
+    const int y = short(HIWORD(lParam));
+    const int half = int(gViewport.viewHeight / 2);
+    postPageKey(y >= half ? VK_NEXT : VK_PRIOR);
+}
+
+void onRightButton(HWND window, LPARAM lParam)
+{
+    if (gAutoScrollRunning) {
+        SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+        return;
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return;
+    AppendMenuA(menu, MF_STRING, IDM_POPUP_AUTOSCROLL, "Автопрокрутка");
+    RECT place = {};
+    GetWindowRect(window, &place);
+    const int x = place.left + short(LOWORD(lParam));
+    const int y = place.top + short(HIWORD(lParam));
+    TrackPopupMenu(menu, TPM_CENTERALIGN | TPM_VCENTERALIGN, x, y, 0, gApp.mainWindow, nullptr);
+    DestroyMenu(menu);
+}
+
+} // namespace
+
+bool registerViewClass(HINSTANCE instance)
+{
+    WNDCLASSA wc = {};
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC;
+    wc.lpfnWndProc = ViewWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kViewClassName;
+    return RegisterClassA(&wc) != 0;
+}
+
+LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        onPaint(window);
+        return 0;
+    case WM_LBUTTONDOWN:
+        onLeftButton(lParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+        onRightButton(window, lParam);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}

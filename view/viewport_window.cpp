@@ -1,0 +1,187 @@
+// The window side of navigation: the scroll bar, the percent readout, the
+// keys, wheel and scroll-bar notifications, and the layout of the children.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "autoscroll/speed.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "view/document.h"
+#include "view/paint_guard.h"
+#include "view/view_window.h"
+#include "view/viewport.h"
+
+namespace {
+
+constexpr int kPanelHeight = 32;
+constexpr int kScrollBarWidth = 20;
+
+} // namespace
+
+void readViewSize()
+{
+    RECT client = {};
+    GetClientRect(gApp.view, &client);
+    gViewport.viewWidth = uint32_t(client.right > 0 ? client.right : 0);
+    gViewport.viewHeight = uint32_t(client.bottom > 0 ? client.bottom : 0);
+}
+
+void showPercent()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u%%", unsigned(percentShown()));
+    SetDlgItemTextA(gApp.panel, IDC_TB_PERCENT, text);
+}
+
+void syncScrollBar()
+{
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = int(gViewport.lineCount);
+    info.nPage = gViewport.visibleLines;
+    info.nPos = int(gViewport.topLine);
+    SetScrollInfo(gApp.scrollBar, SB_CTL, &info, TRUE);
+    showPercent();
+}
+
+void refreshView()
+{
+    InvalidateRect(gApp.view, nullptr, FALSE);
+    syncScrollBar();
+}
+
+void seekTopLine()
+{
+    readViewSize();
+    seekTopLineFor(gViewport.viewHeight);
+}
+
+void relayout()
+{
+    readViewSize();
+    // A view narrower than its margins (minimised) still gets a positive width.
+    const uint32_t width = gViewport.viewWidth > kSideMargins ? gViewport.viewWidth - kSideMargins : 1;
+    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, width);
+    if (!table.cells)
+        return; // no memory for a new table: keep the old layout
+    LineTable old = gLineTable;
+    gLineTable = table;
+    gViewport.lineCount = lineCount(gLineTable);
+    releaseLineTable(old);
+    seekTopLine();
+    syncScrollBar();
+}
+
+void goToPercent(uint32_t percent)
+{
+    moveToPercent(percent);
+    refreshView();
+}
+
+void onBack()
+{
+    if (takeBackStack())
+        refreshView();
+}
+
+void onNavigationKey(WPARAM key)
+{
+    bool moved = false;
+    switch (key) {
+    case VK_SPACE:
+    case VK_NEXT:
+        moved = pageDown();
+        break;
+    case VK_PRIOR:
+        moved = pageUp();
+        break;
+    case VK_DOWN:
+        moved = lineDown();
+        break;
+    case VK_UP:
+        moved = lineUp();
+        break;
+    case VK_HOME:
+        moved = goHome();
+        break;
+    case VK_END:
+        moved = goEnd();
+        break;
+    case VK_LEFT:
+        SendDlgItemMessageA(gApp.panel, IDC_TB_SLOWER, BM_CLICK, 0, 0);
+        SetFocus(gApp.mainWindow);
+        return;
+    case VK_RIGHT:
+        SendDlgItemMessageA(gApp.panel, IDC_TB_FASTER, BM_CLICK, 0, 0);
+        SetFocus(gApp.mainWindow);
+        return;
+    case VK_INSERT:
+    case VK_NUMPAD0:
+        toggleAutoScroll();
+        return;
+    default:
+        return;
+    }
+    if (moved)
+        refreshView();
+}
+
+void onWheel(WPARAM wParam)
+{
+    // One line per message, whatever the delta: the arrow keys' own path.
+    const short delta = short(HIWORD(wParam));
+    SendMessageA(gApp.mainWindow, WM_KEYDOWN, delta > 0 ? VK_UP : VK_DOWN, 0);
+}
+
+void onVerticalScroll(WPARAM wParam)
+{
+    if (!gViewport.documentShown)
+        return;
+    bool moved = false;
+    switch (LOWORD(wParam)) {
+    case SB_LINEUP:
+        moved = lineUp();
+        break;
+    case SB_LINEDOWN:
+        moved = lineDown();
+        break;
+    case SB_PAGEUP:
+        moved = pageUp();
+        break;
+    case SB_PAGEDOWN:
+        moved = pageDown();
+        break;
+    case SB_THUMBTRACK: {
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(gApp.scrollBar, SB_CTL, &info);
+        moved = thumbTo(uint32_t(info.nTrackPos > 0 ? info.nTrackPos : 0));
+        break;
+    }
+    default:
+        break;
+    }
+    if (moved)
+        refreshView();
+}
+
+void onMainWindowSize(LPARAM lParam)
+{
+    const int width = LOWORD(lParam);
+    const int height = HIWORD(lParam);
+    // A window smaller than the panel and the scroll bar gives empty children.
+    const int below = height > kPanelHeight ? height - kPanelHeight : 0;
+    const int left = width > kScrollBarWidth ? width - kScrollBarWidth : 0;
+    MainThreadPaintHold hold;
+    MoveWindow(gApp.panel, 0, 0, width, kPanelHeight, TRUE);
+    MoveWindow(gApp.view, 0, kPanelHeight, left, below, TRUE);
+    MoveWindow(gApp.scrollBar, width - kScrollBarWidth, kPanelHeight, kScrollBarWidth, below, TRUE);
+    if (gViewport.documentShown) {
+        gViewport.firstLineY = kTopMargin;
+        relayout();
+    }
+}
