@@ -26,7 +26,7 @@ public:
 
     bool bytes(const uint8_t* from, uint32_t n)
     {
-        if (!reserveZeroBuffer(buffer_, used_, n))
+        if (!reserve(n))
             return false;
         if (n)
             std::memcpy(buffer_.bytes + used_, from, n);
@@ -36,7 +36,7 @@ public:
 
     bool small(const char* from, uint32_t n)
     {
-        if (!reserveZeroBuffer(buffer_, used_, kSmallAppend))
+        if (!reserve(kSmallAppend))
             return false;
         std::memcpy(buffer_.bytes + used_, from, n);
         used_ += n;
@@ -49,6 +49,12 @@ public:
     uint32_t used() const { return used_; }
 
 private:
+    bool reserve(uint32_t n)
+    {
+        // The common case, room to spare, without a call.
+        return uint64_t(used_) + n + kHeadroom < buffer_.capacity || reserveZeroBuffer(buffer_, used_, n);
+    }
+
     ZeroBuffer& buffer_;
     uint32_t used_ = 0;
 };

@@ -10,6 +10,10 @@
 #include "view/view_window.h"
 #include "view/viewport.h"
 
+// The dialogs' structures as the 32-bit program passes them.
+static_assert(sizeof(void*) != 4 || sizeof(CHOOSEFONTA) == 60, "CHOOSEFONTA is 60 bytes");
+static_assert(sizeof(void*) != 4 || sizeof(CHOOSECOLORA) == 36, "CHOOSECOLORA is 36 bytes");
+
 FontState gFont = {{}, RGB(0, 0, 0), RGB(255, 255, 255), nullptr, nullptr, nullptr, {}, {}};
 
 void setDefaultFontDescription()
