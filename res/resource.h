@@ -9,6 +9,8 @@
 #define IDI_ABOUTICON           1
 #define IDS_OPEN_ERROR          634
 #define IDD_TOOLBAR             510
+#define IDD_GOTO                550
+#define IDC_GOTO_PERCENT        101
 
 // Menu commands.
 #define IDM_EXIT                101

@@ -3,14 +3,20 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
+
 #include "autoscroll/speed.h"
+#include "persist/recent_menu.h"
+#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
+#include "shell/book.h"
 #include "shell/ctl3d.h"
 #include "shell/toolbar.h"
 #include "shell/welcome.h"
 #include "view/document.h"
 #include "view/font.h"
+#include "view/goto_dialog.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
 
@@ -22,40 +28,64 @@ void clickPanelButton(int id)
     SetFocus(gApp.mainWindow);
 }
 
-void exitProgram() { DestroyWindow(gApp.mainWindow); }
-void slower() { clickPanelButton(IDC_TB_SLOWER); }
-void faster() { clickPanelButton(IDC_TB_FASTER); }
+void exitProgram(WORD) { DestroyWindow(gApp.mainWindow); }
+void slower(WORD) { clickPanelButton(IDC_TB_SLOWER); }
+void faster(WORD) { clickPanelButton(IDC_TB_FASTER); }
+void open(WORD) { openBook(); }
+void openRecentFile(WORD command) { openRecent(command - IDM_RECENT_FIRST); }
+void font(WORD) { chooseFont(); }
+void background(WORD) { chooseBackground(); }
+void autoScroll(WORD) { toggleAutoScroll(); }
+void back(WORD) { onBack(); }
+void goTo(WORD) { onGoTo(); }
 
-// Commands whose dialogs and books come with the open, settings, go-to and
-// help parts of the program; routed here so each has its place.
-void notYetAvailable() {}
+void reencode(WORD command)
+{
+    switch (command) {
+    case IDM_ENC_ASCII:
+    case IDM_ACCEL_ENC_ASCII:
+        reencodeBook(TextEncoding::Ascii);
+        break;
+    case IDM_ENC_KOI8R:
+    case IDM_ACCEL_ENC_KOI8R:
+        reencodeBook(TextEncoding::Koi8r);
+        break;
+    default:
+        reencodeBook(TextEncoding::Ansi);
+        break;
+    }
+}
+
+// The settings, help and About commands come with their dialogs; routed
+// here so each has its place.
+void notYetAvailable(WORD) {}
 
 struct CommandRoute {
     WORD first;
     WORD last;
-    void (*handler)();
+    void (*handler)(WORD command);
 };
 
 const CommandRoute kCommandRoutes[] = {
     {IDM_EXIT, IDM_EXIT, exitProgram},
-    {IDM_OPEN, IDM_OPEN, notYetAvailable},
-    {IDM_ACCEL_OPEN, IDM_ACCEL_OPEN, notYetAvailable},
-    {IDM_RECENT_FIRST, IDM_RECENT_LAST, notYetAvailable},
-    {IDM_FONT, IDM_FONT, chooseFont},
-    {IDM_ACCEL_FONT, IDM_ACCEL_FONT, chooseFont},
-    {IDM_BACKGROUND, IDM_BACKGROUND, chooseBackground},
+    {IDM_OPEN, IDM_OPEN, open},
+    {IDM_ACCEL_OPEN, IDM_ACCEL_OPEN, open},
+    {IDM_RECENT_FIRST, IDM_RECENT_LAST, openRecentFile},
+    {IDM_FONT, IDM_FONT, font},
+    {IDM_ACCEL_FONT, IDM_ACCEL_FONT, font},
+    {IDM_BACKGROUND, IDM_BACKGROUND, background},
     {IDM_SETTINGS, IDM_SETTINGS, notYetAvailable},
     {IDM_ACCEL_SETTINGS, IDM_ACCEL_SETTINGS, notYetAvailable},
-    {IDM_AUTOSCROLL, IDM_AUTOSCROLL, toggleAutoScroll},
-    {IDM_POPUP_AUTOSCROLL, IDM_POPUP_AUTOSCROLL, toggleAutoScroll},
+    {IDM_AUTOSCROLL, IDM_AUTOSCROLL, autoScroll},
+    {IDM_POPUP_AUTOSCROLL, IDM_POPUP_AUTOSCROLL, autoScroll},
     {IDM_SLOWER, IDM_SLOWER, slower},
     {IDM_FASTER, IDM_FASTER, faster},
-    {IDM_ENC_ANSI, IDM_ENC_KOI8R, notYetAvailable},
-    {IDM_ACCEL_ENC_ANSI, IDM_ACCEL_ENC_KOI8R, notYetAvailable},
-    {IDM_GOTO, IDM_GOTO, notYetAvailable},
-    {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, notYetAvailable},
-    {IDM_BACK, IDM_BACK, onBack},
-    {IDM_ACCEL_BACK, IDM_ACCEL_BACK, onBack},
+    {IDM_ENC_ANSI, IDM_ENC_KOI8R, reencode},
+    {IDM_ACCEL_ENC_ANSI, IDM_ACCEL_ENC_KOI8R, reencode},
+    {IDM_GOTO, IDM_GOTO, goTo},
+    {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, goTo},
+    {IDM_BACK, IDM_BACK, back},
+    {IDM_ACCEL_BACK, IDM_ACCEL_BACK, back},
     {IDM_HELP, IDM_HELP, notYetAvailable},
     {IDM_ACCEL_HELP, IDM_ACCEL_HELP, notYetAvailable},
     {IDM_ABOUT, IDM_ABOUT, notYetAvailable},
@@ -65,7 +95,7 @@ bool routeCommand(WORD command)
 {
     for (const CommandRoute& route : kCommandRoutes) {
         if (command >= route.first && command <= route.last) {
-            route.handler();
+            route.handler(command);
             return true;
         }
     }
@@ -99,19 +129,30 @@ void onCreate(HWND window)
     UpdateWindow(gApp.scrollBar);
 
     setEncodingMarks();
-    // Without a settings file the page starts in the default font.
+    // The default font first: a settings file too short to hold a whole
+    // font description leaves it in place.
     setDefaultFontDescription();
+    loadSettings();
     setUpFont();
     showWelcomeText();
+    updateRecentFiles(gBook.currentPath);
     SetFocus(window);
 
     char title[64];
     wsprintfA(title, "%s - %s", kProgramName, "Без имени");
     SetWindowTextA(window, title);
+
+    if (gOptions.autoOpenLast) {
+        gBook.skipOpenDialog = true;
+        SendMessageA(window, WM_COMMAND, IDM_RECENT_FIRST, 0);
+    }
 }
 
 void shutDown()
 {
+    // The book on screen is recorded under its own name before anything goes.
+    std::strcpy(gBook.previousFileName, gBook.currentFileName);
+    saveSettings();
     releaseLineTable(gLineTable);
     releaseDocumentText(gDocument);
     if (gApp.menu) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/ctl3d.h"
@@ -82,6 +83,7 @@ bool startUp(HINSTANCE instance)
     if (!window)
         return false;
     UpdateWindow(window);
+    applyStartPlacement();
     gApp.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     return true;
 }

@@ -1,0 +1,53 @@
+#include "persist/recent_files.h"
+
+#include <cstring>
+
+RecentFiles gRecentFiles;
+
+uint32_t recentPathLength(const RecentFiles& list, uint32_t slot)
+{
+    const char* path = list.slots[slot];
+    uint32_t length = 0;
+    while (length < kRecentPathMax && path[length] != 0)
+        ++length;
+    return length;
+}
+
+bool bringToFront(RecentFiles& list, const char* path)
+{
+    // Looks at no more than one byte past the longest path a slot can hold,
+    // so an overlong path is refused without being read to its end.
+    uint32_t length = 0;
+    while (length <= kRecentPathMax && path[length] != 0)
+        ++length;
+    if (length > kRecentPathMax)
+        return false;
+    if (length == 0)
+        return true;
+
+    // The path may be one of the slots, which the move below overwrites.
+    char copy[kRecentPathMax + 1];
+    std::memcpy(copy, path, length);
+    copy[length] = 0;
+
+    const uint32_t count = list.count < kRecentSlots ? list.count : kRecentSlots;
+    uint32_t found = count;
+    for (uint32_t slot = 0; slot < count; ++slot) {
+        if (recentPathLength(list, slot) == length && std::memcmp(list.slots[slot], copy, length) == 0) {
+            found = slot;
+            break;
+        }
+    }
+    if (found == 0 && count > 0)
+        return true;
+
+    uint32_t moved = found;
+    if (found == count) {
+        moved = count == kRecentSlots ? kRecentSlots - 1 : count;
+        list.count = moved + 1;
+    }
+    for (uint32_t slot = moved; slot > 0; --slot)
+        std::memcpy(list.slots[slot], list.slots[slot - 1], kRecentSlotSize);
+    std::memcpy(list.slots[0], copy, length + 1);
+    return true;
+}

@@ -1,0 +1,28 @@
+// The full paths of the last ten books opened, most recent first, as the
+// File menu shows them and the settings file keeps them. The menu itself is
+// built by the shell from this record.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kRecentSlots = 10;
+constexpr uint32_t kRecentSlotSize = 300;
+constexpr uint32_t kRecentPathMax = 255; // bytes, without the terminator
+
+struct RecentFiles {
+    uint32_t count; // 0 to kRecentSlots
+    char slots[kRecentSlots][kRecentSlotSize]; // zero-terminated; slot 0 the most recent
+};
+
+extern RecentFiles gRecentFiles;
+
+// Brings a zero-terminated path to slot 0: already first, nothing moves;
+// found in slot i, slots 0 to i - 1 move down one; new, slot 9 is dropped
+// from a full list and every entry moves down. Paths are the same entry
+// only when their bytes are (so case counts). An empty path changes
+// nothing. A path of more than kRecentPathMax bytes is refused with false
+// and the list left as it was.
+bool bringToFront(RecentFiles& list, const char* path);
+
+// The length of a slot's path, never more than kRecentPathMax.
+uint32_t recentPathLength(const RecentFiles& list, uint32_t slot);

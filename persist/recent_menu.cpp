@@ -1,0 +1,63 @@
+#include "persist/recent_menu.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "persist/recent_files.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/book.h"
+
+namespace {
+
+constexpr int kFixedFileItems = 3; // Open, a separator, Exit
+
+void rebuildMenuSection()
+{
+    HMENU fileMenu = GetSubMenu(gApp.menu, 0);
+    const int items = GetMenuItemCount(fileMenu);
+    if (items > kFixedFileItems) {
+        DeleteMenu(fileMenu, kFixedFileItems, MF_BYPOSITION);
+        for (int k = 0; k < items - kFixedFileItems - 1; ++k)
+            DeleteMenu(fileMenu, UINT(IDM_RECENT_FIRST + k), MF_BYCOMMAND);
+    }
+    if (gRecentFiles.count == 0)
+        return;
+    AppendMenuA(fileMenu, MF_SEPARATOR, 0, nullptr);
+    for (uint32_t slot = 0; slot < gRecentFiles.count; ++slot) {
+        MENUITEMINFOA item = {};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_ID | MIIM_TYPE;
+        item.fType = MFT_STRING;
+        item.wID = IDM_RECENT_FIRST + slot;
+        item.dwTypeData = gRecentFiles.slots[slot];
+        InsertMenuItemA(fileMenu, UINT(GetMenuItemCount(fileMenu)), TRUE, &item);
+    }
+    DrawMenuBar(gApp.mainWindow);
+}
+
+} // namespace
+
+void updateRecentFiles(const char* path)
+{
+    if (path && path[0])
+        bringToFront(gRecentFiles, path);
+    rebuildMenuSection();
+}
+
+void openRecent(uint32_t slot)
+{
+    gBook.skipOpenDialog = false;
+    if (slot >= kRecentSlots || gRecentFiles.slots[slot][0] == '\0')
+        return;
+    const uint32_t length = recentPathLength(gRecentFiles, slot);
+    if (length >= sizeof gBook.currentPath)
+        return;
+    char pathOnScreen[kPathBytes];
+    std::strcpy(pathOnScreen, gBook.currentPath);
+    std::memcpy(gBook.currentPath, gRecentFiles.slots[slot], length);
+    gBook.currentPath[length] = '\0';
+    gBook.skipOpenDialog = true;
+    openBookReplacing(pathOnScreen);
+}

@@ -1,0 +1,26 @@
+// Reading and writing "zorva.cfg" beside the executable, and the options
+// it keeps.
+#pragma once
+
+struct Options {
+    bool autoOpenLast = true;
+    bool smoothNewLine = false; // kept, edited and saved; nothing else reads it
+    bool instantHalfShift = false;
+    bool startMaximized = false;
+};
+
+extern Options gOptions;
+
+// False when the file cannot be opened; readingOffset is then 0. The
+// fixed part is applied by the first successful read of the run only; every
+// read refreshes the saved positions and the recent list and leaves the
+// current book's saved offset in readingOffset.
+bool loadSettings();
+
+// Writes the whole file, with the position of the book being left
+// (previousFileName and the loaded book's size). Failures are silent.
+void saveSettings();
+
+// The window placement loaded from the file, applied once more after
+// creation with the maximised state when startMaximized is set.
+void applyStartPlacement();

@@ -1,0 +1,91 @@
+// The settings file "zorva.cfg": its fixed part as plain numbers, the table
+// of saved reading positions, and the bytes a save writes. The shell does
+// the file calls, the window placement and the speed slider around these.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "autoscroll/speed.h"
+#include "persist/recent_files.h"
+
+constexpr uint32_t kFixedPartSize = 189; // the position table starts here
+constexpr uint32_t kFaceNameSize = 32;
+
+// The 60 bytes at offset 45: the fields of a LOGFONTA, in its order.
+struct FontDescription {
+    int32_t lfHeight;
+    int32_t lfWidth;
+    int32_t lfEscapement;
+    int32_t lfOrientation;
+    int32_t lfWeight;
+    uint8_t lfItalic;
+    uint8_t lfUnderline;
+    uint8_t lfStrikeOut;
+    uint8_t lfCharSet;
+    uint8_t lfOutPrecision;
+    uint8_t lfClipPrecision;
+    uint8_t lfQuality;
+    uint8_t lfPitchAndFamily;
+    char lfFaceName[kFaceNameSize]; // Windows-1251, zero-terminated
+};
+
+// The main window's restored rectangle, in workspace coordinates.
+struct WindowRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// What the fixed part holds, starting from the built-in values. The font
+// starts all zero: without a file the font Part supplies its default.
+struct FixedSettings {
+    FontDescription font{};
+    uint32_t textColor = 0x00000000;
+    uint32_t backgroundColor = 0x00FFFFFF;
+    ScrollMode scrollMode = ScrollMode::Smooth;
+    uint8_t smoothLevel = 20;
+    uint8_t halfScreenLevel = 61;
+    uint8_t waveLevel = 61;
+    bool autoOpenLast = true;
+    bool smoothNewLine = false;
+    bool instantHalfShift = false;
+    bool startMaximized = false;
+    WindowRect restoredRect{0, 0, 600, 300};
+};
+
+// The working state of the settings file, owned by the persistence code.
+struct SettingsFile {
+    std::vector<uint8_t> image;     // the file as last read; source of the reserved bytes
+    std::vector<uint8_t> tableCopy; // the file from offset 189 on; the position table is edited here
+    bool headerApplied = false;     // for the shell: the fixed part is applied once per run
+};
+
+extern SettingsFile gSettingsFile;
+
+// Takes a file's bytes as the new image and table copy. Every field of the
+// fixed part that lies wholly inside the file overwrites its value in
+// `fixed` (pass the current settings; the others keep theirs), levels
+// brought into their mode's range. `recent` is replaced, and true
+// returned, only when the position table is not empty and a recent-files
+// block with at least one usable entry lies behind it. A short or damaged
+// file is read as far as it holds whole fields and records.
+bool readSettingsImage(SettingsFile& file, const uint8_t* bytes, uint32_t size, FixedSettings& fixed,
+                       RecentFiles& recent);
+
+// The saved reading offset of the first record, in file order, whose file
+// size and name equal the key byte for byte; 0 without one.
+uint32_t savedOffset(const SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize);
+
+// Saves `offset` for the key: into the first matching record, or into a
+// new record at the end of the table.
+void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize,
+                           uint32_t offset);
+
+// The whole new content of the file: the fixed part from `fixed` with the
+// reserved bytes of the image last read, the position table of the table
+// copy, then the recent-files block of `recent`. The file is written with it
+// from its first byte and never shortened.
+std::vector<uint8_t> buildSettingsFile(const SettingsFile& file, const FixedSettings& fixed,
+                                       const RecentFiles& recent);

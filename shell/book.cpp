@@ -1,0 +1,238 @@
+#include "shell/book.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstring>
+
+#include "persist/settings.h"
+#include "persist/recent_menu.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "view/document.h"
+#include "view/paint_guard.h"
+#include "view/view_window.h"
+#include "view/viewport.h"
+
+BookState gBook;
+
+namespace {
+
+// A text and its layout made ready before anything on screen is let go,
+// so a book that cannot be read leaves the one on screen untouched.
+struct LoadedBook {
+    DocumentText text;
+    LineTable table;
+    uint32_t fileSize;
+};
+
+// The book is mapped read-only and without a name: a named mapping could
+// be another program's object with another file in it.
+bool importFile(HANDLE file, ImportResult& result)
+{
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return false;
+    if (high != 0)
+        return false; // 4 GiB or more
+    if (size == 0) {
+        result = importText(nullptr, 0);
+        return result.ok;
+    }
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping)
+        return false;
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (view) {
+        result = importText(static_cast<const uint8_t*>(view), size);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return view && result.ok;
+}
+
+HANDLE openBookFile(const char* path)
+{
+    // Opened for writing too, as a reader that never writes still expects
+    // to be refused read-only and locked books; nothing is ever written.
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool loadBook(HANDLE file, TextEncoding encoding, LoadedBook& book)
+{
+    ImportResult imported = {};
+    if (!importFile(file, imported))
+        return false;
+    convertCodePage(imported.text.bytes, imported.text.length, encoding);
+    readViewSize();
+    const uint32_t width = gViewport.viewWidth > kSideMargins ? gViewport.viewWidth - kSideMargins : 1;
+    book.table = layoutLines(imported.text.bytes, imported.text.length, gCharWidths, width);
+    if (!book.table.cells) {
+        releaseDocumentText(imported.text);
+        return false;
+    }
+    book.text = imported.text;
+    book.fileSize = imported.fileSize;
+    return true;
+}
+
+// Under the paint guard: the old text and table go, the new ones come.
+void replaceDocument(LoadedBook& book)
+{
+    releaseLineTable(gLineTable);
+    releaseDocumentText(gDocument);
+    gDocument = book.text;
+    gLineTable = book.table;
+    gViewport.lineCount = lineCount(gLineTable);
+    gViewport.documentShown = true;
+}
+
+void setEncodingMarks()
+{
+    HMENU encodings = GetSubMenu(GetMenu(gApp.mainWindow), 1);
+    MENUITEMINFOA item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STATE;
+    for (UINT position = 0; position < 3; ++position) {
+        item.fState = 0;
+        SetMenuItemInfoA(encodings, position, TRUE, &item);
+    }
+    item.fState = MFS_CHECKED;
+    SetMenuItemInfoA(encodings, UINT(gBook.currentEncoding), TRUE, &item);
+}
+
+void setTitle()
+{
+    char title[16 + kPathBytes];
+    wsprintfA(title, "%s - %s", kProgramName, gBook.currentFileName);
+    SetWindowTextA(gApp.mainWindow, title);
+}
+
+bool chooseFile()
+{
+    if (gBook.skipOpenDialog) {
+        char full[kPathBytes];
+        char* namePart = nullptr;
+        const DWORD length = GetFullPathNameA(gBook.currentPath, sizeof full, full, &namePart);
+        if (length == 0 || length >= sizeof full)
+            return false;
+        std::strcpy(gBook.currentFileName, namePart ? namePart : "");
+        return true;
+    }
+    char path[kPathBytes];
+    char name[kPathBytes] = {};
+    std::strcpy(path, gBook.currentPath);
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = gApp.mainWindow;
+    dialog.lpstrFilter = "Текстовые файлы\0*.txt\0Любые файлы\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = sizeof path;
+    dialog.lpstrFileTitle = name;
+    dialog.nMaxFileTitle = sizeof name;
+    dialog.lpstrTitle = "Открыть";
+    dialog.Flags = OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&dialog))
+        return false;
+    std::strcpy(gBook.currentPath, path);
+    std::strcpy(gBook.currentFileName, name);
+    return true;
+}
+
+} // namespace
+
+void showOpenError()
+{
+    char text[128] = {};
+    LoadStringA(gApp.instance, IDS_OPEN_ERROR, text, sizeof text);
+    MessageBoxA(nullptr, text, kMessageCaption, MB_OK | MB_ICONHAND);
+}
+
+void openBook()
+{
+    openBookReplacing(gBook.currentPath);
+}
+
+void openBookReplacing(const char* pathOnScreen)
+{
+    // What names the book on screen, put back when the new one fails.
+    char shownPath[kPathBytes];
+    char shownName[kPathBytes];
+    std::strcpy(shownPath, pathOnScreen);
+    std::strcpy(shownName, gBook.currentFileName);
+    std::strcpy(gBook.previousFileName, gBook.currentFileName);
+    auto restoreNames = [&] {
+        std::strcpy(gBook.currentPath, shownPath);
+        std::strcpy(gBook.currentFileName, shownName);
+    };
+
+    if (!chooseFile()) {
+        gBook.skipOpenDialog = false;
+        restoreNames();
+        return;
+    }
+    HANDLE file = openBookFile(gBook.currentPath);
+    gBook.skipOpenDialog = false;
+    if (file == INVALID_HANDLE_VALUE) {
+        restoreNames();
+        showOpenError();
+        return;
+    }
+    LoadedBook book = {};
+    const bool loaded = loadBook(file, TextEncoding::Ansi, book);
+    CloseHandle(file);
+    if (!loaded) {
+        restoreNames();
+        showOpenError();
+        return;
+    }
+
+    {
+        MainThreadPaintHold hold;
+        // The book being left is recorded under its own name and size.
+        saveSettings();
+        replaceDocument(book);
+        gBook.bookFileSize = book.fileSize;
+        gBook.bookLoaded = true;
+        setTitle();
+        gBook.currentEncoding = TextEncoding::Ansi;
+        setEncodingMarks();
+        loadSettings();
+        updateRecentFiles(gBook.currentPath);
+        seekTopLine();
+        syncScrollBar();
+        gViewport.firstLineY = kTopMargin;
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+}
+
+void reencodeBook(TextEncoding encoding)
+{
+    gBook.currentEncoding = encoding;
+    setEncodingMarks();
+    HANDLE file = gBook.currentPath[0] ? openBookFile(gBook.currentPath) : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE) {
+        showOpenError();
+        return;
+    }
+    LoadedBook book = {};
+    const bool loaded = loadBook(file, encoding, book);
+    CloseHandle(file);
+    if (!loaded) {
+        showOpenError();
+        return;
+    }
+    {
+        MainThreadPaintHold hold;
+        replaceDocument(book);
+        gBook.bookFileSize = book.fileSize;
+        gBook.bookLoaded = true;
+        seekTopLine();
+        syncScrollBar();
+        gViewport.firstLineY = kTopMargin;
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+}
