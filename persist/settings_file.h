@@ -29,6 +29,7 @@ struct FontDescription {
     uint8_t lfPitchAndFamily;
     char lfFaceName[kFaceNameSize]; // Windows-1251, zero-terminated
 };
+static_assert(sizeof(FontDescription) == 60, "the shell copies it to and from a LOGFONTA");
 
 // The main window's restored rectangle, in workspace coordinates.
 struct WindowRect {

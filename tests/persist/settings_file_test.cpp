@@ -1,0 +1,550 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "persist/settings_file.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Paths = std::vector<std::string>;
+
+// The test's own writer of file bytes, independent of the code under test.
+Bytes hex(const char* text)
+{
+    Bytes out;
+    std::istringstream in(text);
+    unsigned value;
+    while (in >> std::hex >> value)
+        out.push_back(uint8_t(value));
+    return out;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void add(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+void addDword(Bytes& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(value >> shift));
+}
+
+void setDword(Bytes& bytes, size_t at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + k] = uint8_t(value >> (8 * k));
+}
+
+uint32_t dwordIn(const Bytes& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+void addRecord(Bytes& out, const std::string& name, uint32_t size, uint32_t offset,
+               const std::vector<uint32_t>& extras = {}, uint32_t reserved = 0)
+{
+    addDword(out, uint32_t(12 + name.size()));
+    addDword(out, offset);
+    addDword(out, size);
+    add(out, text(name));
+    addDword(out, uint32_t(extras.size()));
+    addDword(out, reserved);
+    for (uint32_t extra : extras)
+        addDword(out, extra);
+}
+
+void addRecent(Bytes& out, const Paths& paths)
+{
+    addDword(out, uint32_t(paths.size()));
+    for (const std::string& path : paths) {
+        addDword(out, uint32_t(4 + path.size()));
+        add(out, text(path));
+    }
+}
+
+// The fixed part holding sampleSettings(), written out field by field.
+Bytes sampleFixedPart()
+{
+    Bytes b = text("Zorvaline cfg");                                               // 0
+    add(b, hex("64 00 00 00  01 00 00 00  01 00 00 00  B4 00 00 00  0C 00 00 00")); // 13
+    add(b, hex("D1 F2 E0 ED E4 E0 F0 F2 ED FB E9 00"));                            // 33
+    add(b, hex("F0 FF FF FF  07 00 00 00  84 03 00 00  C2 01 00 00  BC 02 00 00")); // 45
+    add(b, hex("01 02 03 CC 05 06 04 22"));                                         // 65
+    add(b, text("Times New Roman"));                                                // 73
+    add(b, Bytes(17, 0));
+    add(b, hex("33 22 11 00  D0 E0 F0 00")); // 105 text, background
+    add(b, hex("01 07 21 2C"));              // 113 HalfScreen, levels 7 33 44
+    add(b, hex("0A 00 00 00"));              // 117 smoothNewLine, startMaximized
+    add(b, Bytes(4, 0));                     // 121
+    add(b, hex("F8 FF FF FF  0C 00 00 00  08 04 00 00  16 03 00 00")); // 125 -8 12 1032 790
+    add(b, Bytes(48, 0));                                              // 141
+    return b;
+}
+
+FixedSettings sampleSettings()
+{
+    FixedSettings s;
+    s.font = FontDescription{-16, 7, 900, 450, 700, 1, 2, 3, 204, 5, 6, 4, 34, "Times New Roman"};
+    s.textColor = 0x00112233;
+    s.backgroundColor = 0x00F0E0D0;
+    s.scrollMode = ScrollMode::HalfScreen;
+    s.smoothLevel = 7;
+    s.halfScreenLevel = 33;
+    s.waveLevel = 44;
+    s.autoOpenLast = false;
+    s.smoothNewLine = true;
+    s.instantHalfShift = false;
+    s.startMaximized = true;
+    s.restoredRect = WindowRect{-8, 12, 1032, 790};
+    return s;
+}
+
+// Offsets in sampleFile().
+constexpr size_t kRecordCountAt = 189;
+constexpr size_t kRecordALengthAt = 193;
+constexpr size_t kRecordAExtraAt = 210;
+constexpr size_t kRecordBLengthAt = 218;
+constexpr size_t kRecentCountAt = 243;
+constexpr size_t kRecentFirstLengthAt = 247;
+constexpr size_t kRecentSecondLengthAt = 259;
+constexpr size_t kSampleFileSize = 271;
+
+const Paths kSampleRecent = {"C:\\b.txt", "C:\\a.txt"};
+const Paths kOldRecent = {"C:\\old.txt"};
+
+Bytes sampleTable()
+{
+    Bytes b = sampleFixedPart();
+    addDword(b, 2);
+    addRecord(b, "a.txt", 100, 50);
+    addRecord(b, "b.txt", 200, 70);
+    return b;
+}
+
+Bytes sampleFile()
+{
+    Bytes b = sampleTable();
+    addRecent(b, kSampleRecent);
+    return b;
+}
+
+RecentFiles listOf(const Paths& paths)
+{
+    RecentFiles list{};
+    for (const std::string& path : paths)
+        std::strcpy(list.slots[list.count++], path.c_str());
+    return list;
+}
+
+Paths pathsOf(const RecentFiles& list)
+{
+    Paths paths;
+    for (uint32_t slot = 0; slot < list.count; ++slot)
+        paths.emplace_back(list.slots[slot]);
+    return paths;
+}
+
+std::string describe(const FixedSettings& s)
+{
+    std::ostringstream out;
+    const FontDescription& f = s.font;
+    out << "font " << f.lfHeight << ' ' << f.lfWidth << ' ' << f.lfEscapement << ' ' << f.lfOrientation << ' '
+        << f.lfWeight << ' ' << int(f.lfItalic) << ' ' << int(f.lfUnderline) << ' ' << int(f.lfStrikeOut) << ' '
+        << int(f.lfCharSet) << ' ' << int(f.lfOutPrecision) << ' ' << int(f.lfClipPrecision) << ' '
+        << int(f.lfQuality) << ' ' << int(f.lfPitchAndFamily) << " '"
+        << std::string(f.lfFaceName, strnlen(f.lfFaceName, kFaceNameSize)) << "'; colours " << std::hex
+        << s.textColor << ' ' << s.backgroundColor << std::dec << "; mode " << int(s.scrollMode) << " levels "
+        << int(s.smoothLevel) << ' ' << int(s.halfScreenLevel) << ' ' << int(s.waveLevel) << "; options "
+        << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << "; rect "
+        << s.restoredRect.left << ' ' << s.restoredRect.top << ' ' << s.restoredRect.right << ' '
+        << s.restoredRect.bottom;
+    return out.str();
+}
+
+struct Loaded {
+    SettingsFile file;
+    FixedSettings fixed;
+    RecentFiles recent;
+    bool recentReplaced;
+};
+
+// Reads from a heap block of exactly the file's size, so that AddressSanitizer
+// reports any read past the file's end.
+Loaded load(const Bytes& bytes, const Paths& recentBefore = kOldRecent)
+{
+    Loaded loaded{};
+    loaded.recent = listOf(recentBefore);
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+    if (!bytes.empty())
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+    loaded.recentReplaced =
+        readSettingsImage(loaded.file, exact.get(), uint32_t(bytes.size()), loaded.fixed, loaded.recent);
+    return loaded;
+}
+
+uint32_t offsetOf(const SettingsFile& file, const std::string& name, uint32_t size)
+{
+    return savedOffset(file, name.data(), uint32_t(name.size()), size);
+}
+
+void record(SettingsFile& file, const std::string& name, uint32_t size, uint32_t offset)
+{
+    recordReadingPosition(file, name.data(), uint32_t(name.size()), size, offset);
+}
+
+TEST(SettingsFile, ASequenceOfSavesBuildsTheFileByteForByte)
+{
+    SettingsFile file; // no file was read
+    record(file, "a.txt", 100, 50);
+    record(file, "b.txt", 200, 70);
+    record(file, "a.txt", 100, 60);
+    const RecentFiles recent = listOf({"C:\\books\\b.txt", "D:\\a.txt"});
+
+    Bytes expected = text("Zorvaline cfg");
+    add(expected, hex("64 00 00 00  01 00 00 00  01 00 00 00  B4 00 00 00  0C 00 00 00"));
+    ASSERT_EQ(expected.size(), 33u);
+    add(expected, hex("D1 F2 E0 ED E4 E0 F0 F2 ED FB E9 00"));
+    ASSERT_EQ(expected.size(), 45u);
+    add(expected, hex("F0 FF FF FF  07 00 00 00  84 03 00 00  C2 01 00 00  BC 02 00 00  01 02 03 CC 05 06 04 22"));
+    add(expected, hex("54 69 6D 65 73 20 4E 65 77 20 52 6F 6D 61 6E")); // "Times New Roman"
+    add(expected, Bytes(17, 0));
+    ASSERT_EQ(expected.size(), 105u);
+    add(expected, hex("33 22 11 00  D0 E0 F0 00  01 07 21 2C  0A 00 00 00  00 00 00 00"));
+    ASSERT_EQ(expected.size(), 125u);
+    add(expected, hex("F8 FF FF FF  0C 00 00 00  08 04 00 00  16 03 00 00"));
+    add(expected, Bytes(48, 0));
+    ASSERT_EQ(expected.size(), 189u);
+    add(expected, hex("02 00 00 00"));
+    add(expected, hex("11 00 00 00  3C 00 00 00  64 00 00 00  61 2E 74 78 74  00 00 00 00  00 00 00 00"));
+    add(expected, hex("11 00 00 00  46 00 00 00  C8 00 00 00  62 2E 74 78 74  00 00 00 00  00 00 00 00"));
+    ASSERT_EQ(expected.size(), 243u);
+    add(expected, hex("02 00 00 00  12 00 00 00"));
+    add(expected, hex("43 3A 5C 62 6F 6F 6B 73 5C 62 2E 74 78 74")); // C:\books\b.txt
+    add(expected, hex("0C 00 00 00  44 3A 5C 61 2E 74 78 74"));    // D:\a.txt
+
+    EXPECT_EQ(buildSettingsFile(file, sampleSettings(), recent), expected);
+}
+
+TEST(SettingsFile, AWellFormedFileIsReadWhole)
+{
+    const Loaded loaded = load(sampleFile());
+    EXPECT_EQ(describe(loaded.fixed), describe(sampleSettings()));
+    EXPECT_TRUE(loaded.recentReplaced);
+    EXPECT_EQ(pathsOf(loaded.recent), kSampleRecent);
+    EXPECT_EQ(offsetOf(loaded.file, "a.txt", 100), 50u);
+    EXPECT_EQ(offsetOf(loaded.file, "b.txt", 200), 70u);
+}
+
+TEST(SettingsFile, ARebuildKeepsTheReservedBytesAndDropsWhatTrailsTheRecentBlock)
+{
+    Bytes original = sampleFile();
+    for (size_t at = 121; at < 125; ++at)
+        original[at] = uint8_t(at);
+    for (size_t at = 141; at < 189; ++at)
+        original[at] = uint8_t(0x80 + at);
+    Bytes trailing = original;
+    // Left from a longer content: what would read as a third entry, and more.
+    add(trailing, hex("0B 00 00 00  43 3A 5C 6C 65 66 74  EE EE EE"));
+
+    for (const Bytes& bytes : {original, trailing}) {
+        Loaded loaded = load(bytes);
+        EXPECT_EQ(pathsOf(loaded.recent), kSampleRecent);
+        EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), original);
+
+        // A save after reading a book changes that book's offset and nothing else.
+        record(loaded.file, "a.txt", 100, 0x01020304);
+        Bytes changed = original;
+        setDword(changed, 197, 0x01020304);
+        EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), changed);
+    }
+}
+
+TEST(SettingsFile, ABookIsFoundByItsExactNameAndSize)
+{
+    SettingsFile file;
+    record(file, "a.txt", 100, 50);
+    record(file, "a.txt", 100, 80); // a copy from another folder: the same record
+    record(file, "a.txt", 101, 90); // edited, so its size changed
+    record(file, "book1.txt", 500, 11);
+    record(file, "book2.txt", 500, 22);
+    record(file, "a.tx", 100, 33);
+
+    const struct {
+        const char* name;
+        uint32_t size;
+        uint32_t offset;
+    } lookups[] = {
+        {"a.txt", 100, 80}, {"a.txt", 101, 90},     {"a.txt", 102, 0},      {"book1.txt", 500, 11},
+        {"book2.txt", 500, 22}, {"book3.txt", 500, 0}, {"a.tx", 100, 33},   {"A.txt", 100, 0},
+        {"a.txt ", 100, 0}, {"", 0, 0},
+    };
+    for (const auto& row : lookups)
+        EXPECT_EQ(offsetOf(file, row.name, row.size), row.offset) << row.name << ' ' << row.size;
+
+    const Bytes built = buildSettingsFile(file, FixedSettings{}, RecentFiles{});
+    EXPECT_EQ(dwordIn(built, kRecordCountAt), 5u);
+}
+
+TEST(SettingsFile, TheFirstOfTwoMatchingRecordsIsTheOneReadAndUpdated)
+{
+    Bytes bytes = sampleFixedPart();
+    addDword(bytes, 2);
+    addRecord(bytes, "a.txt", 100, 50);
+    addRecord(bytes, "a.txt", 100, 90);
+    addRecent(bytes, kSampleRecent);
+
+    Loaded loaded = load(bytes);
+    EXPECT_EQ(offsetOf(loaded.file, "a.txt", 100), 50u);
+    record(loaded.file, "a.txt", 100, 60);
+    Bytes expected = bytes;
+    setDword(expected, 197, 60);
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+}
+
+TEST(SettingsFile, ARecordWithExtraDwordsIsUpdatedInPlace)
+{
+    Bytes bytes = sampleFixedPart();
+    addDword(bytes, 2);
+    addRecord(bytes, "a.txt", 100, 50, {0xAAAA0001, 0xBBBB0002}, 7); // 193, extras at 218
+    addRecord(bytes, "b.txt", 200, 70, {}, 9);                       // 226
+    addRecent(bytes, kSampleRecent);
+
+    Loaded loaded = load(bytes);
+    EXPECT_EQ(pathsOf(loaded.recent), kSampleRecent);
+    EXPECT_EQ(offsetOf(loaded.file, "b.txt", 200), 70u);
+
+    record(loaded.file, "a.txt", 100, 60);
+    record(loaded.file, "b.txt", 200, 75);
+    Bytes expected = bytes;
+    setDword(expected, 197, 60); // a's offset
+    setDword(expected, 214, 0);  // a's reserved; its extra count and extras stay
+    setDword(expected, 230, 75); // b's offset
+    setDword(expected, 247, 0);  // b's reserved
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+
+    record(loaded.file, "c.txt", 300, 5);
+    const Loaded again = load(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent));
+    EXPECT_EQ(offsetOf(again.file, "a.txt", 100), 60u);
+    EXPECT_EQ(offsetOf(again.file, "b.txt", 200), 75u);
+    EXPECT_EQ(offsetOf(again.file, "c.txt", 300), 5u);
+}
+
+TEST(SettingsFile, AnEmptyPositionTableGivesNoRecentList)
+{
+    Bytes bytes = sampleFixedPart();
+    addDword(bytes, 0);
+    addRecent(bytes, kSampleRecent);
+
+    Loaded loaded = load(bytes);
+    EXPECT_FALSE(loaded.recentReplaced);
+    EXPECT_EQ(pathsOf(loaded.recent), kOldRecent);
+    EXPECT_EQ(offsetOf(loaded.file, "a.txt", 100), 0u);
+
+    Bytes expected = sampleFixedPart();
+    add(expected, hex("00 00 00 00  01 00 00 00  0E 00 00 00  43 3A 5C 6F 6C 64 2E 74 78 74")); // C:\old.txt
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+}
+
+// Which fixed-part fields a file of each length gives: F font, T text
+// colour, B background, M mode, s h w the three levels, O options, R rect.
+TEST(SettingsFile, AShortFileGivesTheFieldsThatLieWhollyInside)
+{
+    const struct {
+        uint32_t size;
+        const char* taken;
+    } rows[] = {
+        {0, "........."},   {44, "........."},  {104, "........."}, {105, "F........"}, {108, "F........"},
+        {109, "FT......."}, {112, "FT......."}, {113, "FTB......"}, {114, "FTBM....."}, {115, "FTBMs...."},
+        {116, "FTBMsh..."}, {117, "FTBMshw.."}, {120, "FTBMshw.."}, {121, "FTBMshwO."}, {140, "FTBMshwO."},
+        {141, "FTBMshwOR"}, {189, "FTBMshwOR"},
+    };
+    const FixedSettings builtIn;
+    const FixedSettings sample = sampleSettings();
+    for (const auto& row : rows) {
+        Bytes bytes = sampleFile();
+        bytes.resize(row.size);
+        const std::string t = row.taken;
+        FixedSettings expected;
+        if (t[0] == 'F')
+            expected.font = sample.font;
+        expected.textColor = t[1] == 'T' ? sample.textColor : builtIn.textColor;
+        expected.backgroundColor = t[2] == 'B' ? sample.backgroundColor : builtIn.backgroundColor;
+        expected.scrollMode = t[3] == 'M' ? sample.scrollMode : builtIn.scrollMode;
+        expected.smoothLevel = t[4] == 's' ? sample.smoothLevel : builtIn.smoothLevel;
+        expected.halfScreenLevel = t[5] == 'h' ? sample.halfScreenLevel : builtIn.halfScreenLevel;
+        expected.waveLevel = t[6] == 'w' ? sample.waveLevel : builtIn.waveLevel;
+        if (t[7] == 'O') {
+            expected.autoOpenLast = sample.autoOpenLast;
+            expected.smoothNewLine = sample.smoothNewLine;
+            expected.instantHalfShift = sample.instantHalfShift;
+            expected.startMaximized = sample.startMaximized;
+        }
+        if (t[8] == 'R')
+            expected.restoredRect = sample.restoredRect;
+
+        const Loaded loaded = load(bytes);
+        EXPECT_EQ(describe(loaded.fixed), describe(expected)) << row.size << " bytes";
+        EXPECT_FALSE(loaded.recentReplaced) << row.size << " bytes";
+    }
+}
+
+TEST(SettingsFile, ValuesOutsideTheirFormAreBroughtIn)
+{
+    Bytes bytes = sampleFile();
+    std::memset(bytes.data() + 73, 'W', 32); // a face name filling its field
+    setDword(bytes, 105, 0x01112233);        // a palette-relative colour
+    setDword(bytes, 117, 0xFFFFFFF0);        // only unknown option bits
+    const Loaded loaded = load(bytes);
+    EXPECT_EQ(std::string(loaded.fixed.font.lfFaceName), std::string(31, 'W'));
+    EXPECT_EQ(loaded.fixed.textColor, 0x00112233u);
+    EXPECT_FALSE(loaded.fixed.autoOpenLast || loaded.fixed.smoothNewLine || loaded.fixed.instantHalfShift ||
+                 loaded.fixed.startMaximized);
+}
+
+Bytes cut(size_t size)
+{
+    Bytes b = sampleFile();
+    b.resize(size);
+    return b;
+}
+
+Bytes patched(std::vector<std::pair<size_t, uint32_t>> dwords)
+{
+    Bytes b = sampleFile();
+    for (const auto& [at, value] : dwords)
+        setDword(b, at, value);
+    return b;
+}
+
+Bytes levels(uint8_t mode, uint8_t smooth, uint8_t halfScreen, uint8_t wave)
+{
+    Bytes b = sampleFile();
+    b[113] = mode;
+    b[114] = smooth;
+    b[115] = halfScreen;
+    b[116] = wave;
+    return b;
+}
+
+Bytes withRecent(uint32_t count, const Paths& paths)
+{
+    Bytes b = sampleTable();
+    addRecent(b, paths);
+    setDword(b, kRecentCountAt, count);
+    return b;
+}
+
+Paths numbered(int count)
+{
+    Paths paths;
+    for (int k = 0; k < count; ++k)
+        paths.push_back("C:\\p" + std::to_string(k) + ".txt");
+    return paths;
+}
+
+// A record whose head of 8 bytes has no room for its offset and size; its
+// extra count and reserved dword would still fit.
+Bytes shortHead()
+{
+    Bytes b = sampleFixedPart();
+    addDword(b, 1);
+    add(b, hex("08 00 00 00  05 00 00 00  00 00 00 00  00 00 00 00"));
+    addRecent(b, kSampleRecent);
+    return b;
+}
+
+Paths firstOf(const Paths& paths, size_t n) { return Paths(paths.begin(), paths.begin() + n); }
+
+struct MalformedCase {
+    const char* what;
+    Bytes file;
+    ScrollMode mode;
+    uint8_t smooth, halfScreen, wave;
+    uint32_t offsetOfA, offsetOfB;
+    Paths recent;
+};
+
+constexpr ScrollMode kSmooth = ScrollMode::Smooth;
+constexpr ScrollMode kHalf = ScrollMode::HalfScreen;
+constexpr ScrollMode kWave = ScrollMode::Wave;
+constexpr uint32_t kHuge = 0xFFFFFFFF;
+
+const MalformedCase kMalformed[] = {
+    {"empty", cut(0), kSmooth, 20, 61, 61, 0, 0, kOldRecent},
+    {"10 bytes", cut(10), kSmooth, 20, 61, 61, 0, 0, kOldRecent},
+    {"188 bytes", cut(188), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"192 bytes", cut(192), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"193 bytes", cut(193), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"first record cut", cut(215), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"no recent block", cut(kRecentCountAt), kHalf, 7, 33, 44, 50, 70, kOldRecent},
+    {"record count huge", patched({{kRecordCountAt, kHuge}}), kHalf, 7, 33, 44, 50, 70, kOldRecent},
+    {"record length huge", patched({{kRecordALengthAt, kHuge}}), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"record length 11", patched({{kRecordALengthAt, 11}}), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"second record length 0", patched({{kRecordBLengthAt, 0}}), kHalf, 7, 33, 44, 50, 0, kOldRecent},
+    {"second record length huge", patched({{kRecordBLengthAt, kHuge}}), kHalf, 7, 33, 44, 50, 0, kOldRecent},
+    {"record head of 8 bytes", shortHead(), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"extra count huge", patched({{kRecordAExtraAt, kHuge}}), kHalf, 7, 33, 44, 0, 0, kOldRecent},
+    {"recent count 0", patched({{kRecentCountAt, 0}}), kHalf, 7, 33, 44, 50, 70, kOldRecent},
+    {"recent count 11", withRecent(11, numbered(11)), kHalf, 7, 33, 44, 50, 70, firstOf(numbered(11), 10)},
+    {"recent count huge", patched({{kRecentCountAt, kHuge}}), kHalf, 7, 33, 44, 50, 70, kSampleRecent},
+    {"recent count above the entries", patched({{kRecentCountAt, 3}}), kHalf, 7, 33, 44, 50, 70, kSampleRecent},
+    {"recent entry length huge", patched({{kRecentSecondLengthAt, kHuge}}), kHalf, 7, 33, 44, 50, 70,
+     firstOf(kSampleRecent, 1)},
+    {"recent entry one byte past the end", patched({{kRecentSecondLengthAt, 13}}), kHalf, 7, 33, 44, 50, 70,
+     firstOf(kSampleRecent, 1)},
+    {"recent block cut in an entry", cut(kSampleFileSize - 6), kHalf, 7, 33, 44, 50, 70, firstOf(kSampleRecent, 1)},
+    {"recent entry length below 4", patched({{kRecentFirstLengthAt, 3}}), kHalf, 7, 33, 44, 50, 70, kOldRecent},
+    {"recent path of 300 bytes", withRecent(2, {std::string(300, 'p'), "C:\\a.txt"}), kHalf, 7, 33, 44, 50, 70,
+     {"C:\\a.txt"}},
+    {"recent paths of 256 and 255 bytes", withRecent(2, {std::string(256, 'q'), std::string(255, 'r')}), kHalf, 7,
+     33, 44, 50, 70, {std::string(255, 'r')}},
+    {"recent path holding a zero", withRecent(2, {std::string("C:\\b\0.txt", 9), "C:\\a.txt"}), kHalf, 7, 33, 44,
+     50, 70, {"C:\\a.txt"}},
+    {"recent path empty", withRecent(2, {"", "C:\\a.txt"}), kHalf, 7, 33, 44, 50, 70, {"C:\\a.txt"}},
+    {"mode 7", levels(7, 7, 33, 44), kWave, 7, 33, 44, 50, 70, kSampleRecent},
+    {"mode 3", levels(3, 7, 33, 44), kWave, 7, 33, 44, 50, 70, kSampleRecent},
+    {"levels 0 200 0", levels(0, 0, 200, 0), kSmooth, 1, 61, 1, 50, 70, kSampleRecent},
+    {"levels 200 0 200", levels(2, 200, 0, 200), kWave, 20, 1, 61, 50, 70, kSampleRecent},
+    {"levels one past the top", levels(1, 21, 62, 62), kHalf, 20, 61, 61, 50, 70, kSampleRecent},
+    {"levels at the edges", levels(1, 20, 61, 1), kHalf, 20, 61, 1, 50, 70, kSampleRecent},
+};
+
+TEST(SettingsFile, AMalformedFileGivesWhatIsValidInIt)
+{
+    ASSERT_EQ(sampleFile().size(), kSampleFileSize);
+    for (const MalformedCase& row : kMalformed) {
+        Loaded loaded = load(row.file);
+        EXPECT_EQ(loaded.fixed.scrollMode, row.mode) << row.what;
+        EXPECT_EQ(int(loaded.fixed.smoothLevel), int(row.smooth)) << row.what;
+        EXPECT_EQ(int(loaded.fixed.halfScreenLevel), int(row.halfScreen)) << row.what;
+        EXPECT_EQ(int(loaded.fixed.waveLevel), int(row.wave)) << row.what;
+        EXPECT_EQ(offsetOf(loaded.file, "a.txt", 100), row.offsetOfA) << row.what;
+        EXPECT_EQ(offsetOf(loaded.file, "b.txt", 200), row.offsetOfB) << row.what;
+        EXPECT_EQ(pathsOf(loaded.recent), row.recent) << row.what;
+
+        // A rebuild holds the valid records under their own count, so the
+        // list behind them is found; behind an empty table it is not read.
+        const Paths unread = {"C:\\unread.txt"};
+        const bool anyRecord = row.offsetOfA != 0 || row.offsetOfB != 0;
+        const Loaded rebuilt = load(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), unread);
+        EXPECT_EQ(offsetOf(rebuilt.file, "a.txt", 100), row.offsetOfA) << row.what;
+        EXPECT_EQ(offsetOf(rebuilt.file, "b.txt", 200), row.offsetOfB) << row.what;
+        EXPECT_EQ(pathsOf(rebuilt.recent), anyRecord ? row.recent : unread) << row.what;
+
+        record(loaded.file, "new.txt", 9, 5);
+        const Loaded again = load(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), unread);
+        EXPECT_EQ(offsetOf(again.file, "a.txt", 100), row.offsetOfA) << row.what;
+        EXPECT_EQ(offsetOf(again.file, "b.txt", 200), row.offsetOfB) << row.what;
+        EXPECT_EQ(offsetOf(again.file, "new.txt", 9), 5u) << row.what;
+        EXPECT_EQ(pathsOf(again.recent), row.recent) << row.what;
+    }
+}
+
+} // namespace
