@@ -115,9 +115,10 @@ INT_PTR onSlider(HWND panel, LPARAM lParam)
 
 void placePercentReadout(HWND panel)
 {
-    RECT client = {};
-    GetClientRect(panel, &client);
-    int x = client.right - kReadoutWidth;
+    // The panel's own width: its dialog frame makes the client area narrower.
+    RECT frame = {};
+    GetWindowRect(panel, &frame);
+    int x = (frame.right - frame.left) - kReadoutWidth;
     if (x < kPercentMinX)
         x = kPercentMinX;
     place(panel, IDC_TB_PERCENT, x, 5, kReadoutWidth, kReadoutHeight);

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds and runs every test: native engine and tool tests under ASan and
-# UBSan, the same engine tests compiled for 32-bit Windows under Wine, a
-# short fuzzing run, and a build of the benchmarks so they do not rot.
+# Builds and runs every test: native engine, logic and tool tests under
+# ASan and UBSan, the picture tool's tests, the same engine and logic tests
+# compiled for 32-bit Windows and the window tests of the real program under
+# Wine, a short fuzzing run, and a build of the benchmarks so they do not rot.
 # Starts its own Xvfb and Wine prefix; needs no display.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,11 +48,16 @@ windows_build() {
 }
 
 wine_tests() {
-    tools/run-wine-tests.sh "$root/build/wine" build/windows/tests/zorva_engine_tests.exe
+    tools/run-wine-tests.sh "$root/build/wine" build/windows/tests/zorva_engine_tests.exe build/windows/tests/zorva_logic_tests.exe build/windows/tests/zorva_window_tests.exe
 }
 
 fuzz_short() {
     tools/build.sh fuzz && tools/fuzz.sh engine 30
+}
+
+picture_tool_tests() {
+    cmake -S tools/zorva-pictures -B build/pictures -G Ninja >/dev/null &&
+        cmake --build build/pictures && ctest --test-dir build/pictures --output-on-failure
 }
 
 bench_build() {
@@ -59,6 +65,7 @@ bench_build() {
 }
 
 stage "native tests" native_tests
+stage "picture tool tests" picture_tool_tests
 stage "windows build" windows_build
 stage "wine tests" wine_tests
 stage "fuzzing (30 s)" fuzz_short

@@ -1,0 +1,226 @@
+// The font and background commands of the real main window: each opens the
+// standard dialog, which a watcher thread answers as a user would.
+#include <windows.h>
+#include <dlgs.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "res/resource.h"
+#include "shell/app.h"
+#include "tests/window/harness.h"
+#include "view/document.h"
+#include "view/font.h"
+#include "view/viewport.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+const char kFontCaption[] = "Шрифт";
+const char kColourCaption[] = "Выбор цвета";
+
+// A book of justified paragraphs, read from a line inside one.
+class Look : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(580, 30 * int(gViewport.lineHeight) + 7));
+        ASSERT_NO_FATAL_FAILURE(zw::showDocument(zw::paragraphs(60, 45)));
+        zw::dragThumbTo(41);
+        ASSERT_EQ(gViewport.readingOffset.load(), lineStart(gLineTable, 41));
+    }
+    void TearDown() override { zw::restoreDefaultLook(); }
+};
+
+// Everything a cancelled dialog must leave as it was.
+struct Snapshot {
+    Snapshot()
+        : description(gFont.description), textColor(gFont.textColor), backgroundColor(gFont.backgroundColor),
+          lineCells(gLineTable.cells), lineCount(gViewport.lineCount), topLine(gViewport.topLine),
+          visibleLines(gViewport.visibleLines), lineHeight(gViewport.lineHeight), page(gApp.view)
+    {
+    }
+    LOGFONTA description;
+    COLORREF textColor, backgroundColor;
+    const uint32_t* lineCells;
+    uint32_t lineCount, topLine, visibleLines, lineHeight;
+    zw::Shot page;
+};
+
+void expectUnchanged(const Snapshot& before)
+{
+    const Snapshot after;
+    EXPECT_EQ(std::memcmp(&before.description, &after.description, sizeof(LOGFONTA)), 0);
+    EXPECT_EQ(after.textColor, before.textColor);
+    EXPECT_EQ(after.backgroundColor, before.backgroundColor);
+    EXPECT_EQ(after.lineCells, before.lineCells) << "no new layout";
+    EXPECT_EQ(after.lineCount, before.lineCount);
+    EXPECT_EQ(after.topLine, before.topLine);
+    EXPECT_EQ(after.visibleLines, before.visibleLines);
+    EXPECT_EQ(after.lineHeight, before.lineHeight);
+    EXPECT_TRUE(after.page == before.page) << "the page looks the same";
+}
+
+struct Trigger {
+    const char* name;
+    const char* caption;
+    void (*fire)();
+};
+
+void postCommand(WPARAM command) { PostMessageA(gApp.mainWindow, WM_COMMAND, command, 0); }
+void clickPanel(int id) { SendDlgItemMessageA(gApp.panel, id, BM_CLICK, 0, 0); }
+
+const Trigger kTriggers[] = {
+    {"FontMenu", kFontCaption, [] { postCommand(IDM_FONT); }},
+    {"FontAccelerator", kFontCaption, [] { postCommand(IDM_ACCEL_FONT); }},
+    {"FontButton", kFontCaption, [] { clickPanel(IDC_TB_FONT); }},
+    {"BackgroundMenu", kColourCaption, [] { postCommand(IDM_BACKGROUND); }},
+    {"BackgroundButton", kColourCaption, [] { clickPanel(IDC_TB_COLOR); }},
+};
+
+class LookCancel : public Look, public testing::WithParamInterface<Trigger> {};
+
+TEST_P(LookCancel, OpensTheDialogAndCancellingChangesNothing)
+{
+    zw::pump();
+    const Snapshot before;
+    zw::DialogWatcher watcher(GetParam().caption, IDCANCEL);
+    GetParam().fire();
+    zw::pump(); // the dialog runs its own loop in here
+    EXPECT_NE(watcher.finish(), nullptr) << "no dialog owned by the main window opened";
+    EXPECT_EQ(watcher.caption(), GetParam().caption);
+    zw::pump();
+    expectUnchanged(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, LookCancel, testing::ValuesIn(kTriggers),
+                         [](const testing::TestParamInfo<Trigger>& info) { return std::string(info.param.name); });
+
+TEST_F(Look, ColourDialogResetsTheCustomColoursToWhite)
+{
+    for (COLORREF& c : gFont.customColors)
+        c = RGB(1, 2, 3);
+    zw::DialogWatcher watcher(kColourCaption, IDCANCEL);
+    postCommand(IDM_BACKGROUND);
+    zw::pump();
+    ASSERT_NE(watcher.finish(), nullptr);
+    for (COLORREF c : gFont.customColors)
+        EXPECT_EQ(c, kWhite);
+}
+
+TEST_F(Look, ColourDialogOpensWithBlackSoOkGivesABlackPage)
+{
+    const Snapshot before;
+    zw::DialogWatcher watcher(kColourCaption, IDOK);
+    postCommand(IDM_BACKGROUND);
+    zw::pump();
+    ASSERT_NE(watcher.finish(), nullptr);
+    zw::pump();
+    EXPECT_EQ(gFont.backgroundColor, RGB(0, 0, 0));
+    const zw::Shot page(gApp.view);
+    EXPECT_TRUE(page.all(0, 0, page.width(), 5, RGB(0, 0, 0)));
+    EXPECT_TRUE(page.all(0, 0, 5, page.height(), RGB(0, 0, 0)));
+    // Only the background: no new layout, the text colour stays.
+    EXPECT_EQ(gLineTable.cells, before.lineCells);
+    EXPECT_EQ(gFont.textColor, before.textColor);
+    EXPECT_EQ(gViewport.topLine.load(), before.topLine);
+}
+
+// Picks the entry of a dialog's combo box whose text is `text`, and tells
+// the dialog as a user's choice would.
+bool choose(HWND dialog, int comboId, const char* text)
+{
+    HWND combo = GetDlgItem(dialog, comboId);
+    const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
+    if (index == CB_ERR)
+        return false;
+    SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), LPARAM(combo));
+    return true;
+}
+
+TEST_F(Look, LargerFontKeepsTheTopLineAndFitsFewerLines)
+{
+    const uint32_t reading = gViewport.readingOffset;
+    const uint32_t oldHeight = gViewport.lineHeight;
+    const uint32_t oldZero = gCharWidths.width['0'];
+    // The font command leaves the smooth-scroll offset alone.
+    gViewport.firstLineY = 3;
+    bool chosen = false;
+    zw::DialogWatcher watcher(kFontCaption, IDOK, [&chosen](HWND dialog) {
+        chosen = choose(dialog, cmb1, "Liberation Sans") && choose(dialog, cmb3, "20");
+    });
+    postCommand(IDM_FONT);
+    zw::pump();
+    ASSERT_NE(watcher.finish(), nullptr);
+    ASSERT_TRUE(chosen) << "no Liberation Sans at 20 points in the font dialog";
+    zw::pump();
+
+    EXPECT_STREQ(gFont.description.lfFaceName, "Liberation Sans");
+    EXPECT_LT(gFont.description.lfHeight, -20) << "20 points at 96 dpi";
+    const uint32_t height = gViewport.lineHeight;
+    EXPECT_GT(height, oldHeight);
+    EXPECT_GT(gCharWidths.width['0'], oldZero);
+    SIZE zero = {};
+    GetTextExtentPoint32A(gFont.viewDc, "0", 1, &zero);
+    EXPECT_EQ(height, uint32_t(zero.cy)) << "the view's context has the new font";
+
+    const uint32_t viewHeight = uint32_t(zw::clientSize(gApp.view).cy);
+    EXPECT_EQ(gViewport.visibleLines.load(), viewHeight / height);
+    EXPECT_LT(gViewport.visibleLines.load(), 30u);
+    const uint32_t top = gViewport.topLine;
+    EXPECT_LE(lineStart(gLineTable, top), reading);
+    EXPECT_LT(reading, lineStart(gLineTable, top + 1));
+    EXPECT_EQ(gViewport.firstLineY.load(), 3);
+    const zw::ScrollState s = zw::scrollState();
+    EXPECT_EQ(s.page, gViewport.visibleLines.load());
+    EXPECT_EQ(s.max, int(gViewport.lineCount));
+    EXPECT_EQ(s.pos, int(top));
+}
+
+TEST_F(Look, FontDialogColourBoxSetsTheTextColourOnly)
+{
+    COLORREF picked = CLR_INVALID;
+    zw::DialogWatcher watcher(kFontCaption, IDOK, [&picked](HWND dialog) {
+        // A face with Cyrillic glyphs: the dialog's own first pick may have none.
+        choose(dialog, cmb1, "Liberation Sans");
+        HWND combo = GetDlgItem(dialog, cmb4);
+        const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const COLORREF c = COLORREF(SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0));
+            if (c == RGB(255, 0, 0)) {
+                SendMessageA(combo, CB_SETCURSEL, WPARAM(i), 0);
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb4, CBN_SELCHANGE), LPARAM(combo));
+                picked = c;
+            }
+        }
+    });
+    postCommand(IDM_FONT);
+    zw::pump();
+    ASSERT_NE(watcher.finish(), nullptr);
+    ASSERT_EQ(picked, RGB(255, 0, 0)) << "no red in the font dialog's colour box";
+    zw::pump();
+    EXPECT_EQ(gFont.textColor, RGB(255, 0, 0));
+    EXPECT_EQ(gFont.backgroundColor, kWhite);
+    const zw::Shot page(gApp.view);
+    // The ink is red, blended into white at the glyphs' edges; nothing is
+    // drawn in the old black.
+    int red = 0, other = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const COLORREF c = page.at(x, y);
+            if (c == kWhite)
+                continue;
+            if (GetRValue(c) == 255 && GetGValue(c) == GetBValue(c))
+                ++red;
+            else
+                ++other;
+        }
+    EXPECT_GT(red, 1000);
+    EXPECT_EQ(other, 0);
+    EXPECT_TRUE(page.any(0, 0, page.width(), page.height(), RGB(255, 0, 0)));
+}
+
+} // namespace
