@@ -39,6 +39,12 @@ windows_build() {
     local dlls
     dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
     echo "imports: $(echo $dlls)"
+    # The main window procedure is exported under its plain name.
+    local exports
+    exports=$(i686-w64-mingw32-objdump -p "$exe" |
+        awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next} inside && !NF {exit} inside {print $NF}')
+    echo "exports: $(echo $exports)"
+    [ "$exports" = "WndProc" ] || { echo "the exe must export exactly WndProc"; return 1; }
     for dll in $dlls; do
         case "$dll" in
         kernel32.dll|user32.dll|gdi32.dll|msvcrt.dll|comctl32.dll|comdlg32.dll|winmm.dll|shell32.dll|advapi32.dll) ;;
