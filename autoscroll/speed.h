@@ -34,3 +34,18 @@ void applyModeToSlider();
 // menu, keys, view and toolbar use.
 void toggleAutoScroll();
 void startStopAutoScroll();
+
+// Milliseconds per one-pixel step of Smooth, by speedLevel - 1.
+extern const uint32_t SmoothPeriodTable[20];
+
+struct TimerPlan {
+    uint32_t period;         // milliseconds, never above the timer's largest
+    uint32_t ticksPerAction; // HalfScreen and Wave only; 0 for Smooth
+};
+
+// The period of a mode and level. Periods of HalfScreen and Wave that the
+// timer cannot take are split into N equal ticks per action.
+TimerPlan computeTimerPeriod(ScrollMode mode, uint32_t level, uint32_t maxTimerPeriod);
+
+// `value` as decimal digits and a NUL; `buffer` holds at least 11 bytes.
+char* formatDecimal(uint32_t value, char* buffer);

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "autoscroll/speed.h"
+#include "autoscroll/wave.h"
+#include "view/viewport.h"
 
 std::atomic<ScrollMode> gScrollMode{ScrollMode::Smooth};
 std::atomic<uint32_t> gSpeedLevel{20};
@@ -29,4 +31,55 @@ uint8_t& rememberedLevel(ScrollMode mode)
     default:
         return gSmoothLevel;
     }
+}
+
+const uint32_t SmoothPeriodTable[20] = {1000, 500, 200, 100, 66, 50, 40, 33, 28, 25,
+                                        22,   20,  18,  17,  15, 14, 13, 12, 11, 10};
+
+TimerPlan computeTimerPeriod(ScrollMode mode, uint32_t level, uint32_t maxTimerPeriod)
+{
+    level = clampLevel(mode, level);
+    if (mode == ScrollMode::Smooth)
+        return {SmoothPeriodTable[level - 1], 0};
+    uint32_t period;
+    if (mode == ScrollMode::HalfScreen) {
+        period = (61 - level) * 3000;
+        if (period == 0)
+            period = 3000;
+    } else {
+        period = (61 - level) * 1000 / 5;
+        if (period == 0)
+            period = 100;
+    }
+    if (period < maxTimerPeriod)
+        return {period, 1};
+    // A period equal to the largest is split too: the timer must be given
+    // less than that.
+    for (uint32_t n = 2;; ++n) {
+        if (period / n <= maxTimerPeriod)
+            return {period / n, n};
+    }
+}
+
+char* formatDecimal(uint32_t value, char* buffer)
+{
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int k = 0; k < count; ++k)
+        buffer[k] = digits[count - 1 - k];
+    buffer[count] = '\0';
+    return buffer;
+}
+
+std::atomic<uint32_t> gWaveNextLine{0};
+std::atomic<uint32_t> gWaveRow{1};
+
+void putWaveInStep()
+{
+    gWaveNextLine = gViewport.topLine + gViewport.visibleLines;
+    gWaveRow = 1;
 }
