@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -18,11 +19,6 @@ void setSliderPosition(uint32_t level)
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(level));
 }
 
-void retimeIfRunning()
-{
-    // The running timer takes the new level once auto-scroll has a timer.
-}
-
 } // namespace
 
 void scrollFaster()
@@ -35,7 +31,7 @@ void scrollFaster()
     setSliderPosition(gSpeedLevel);
     SetFocus(gApp.mainWindow);
     if (gAutoScrollRunning)
-        retimeIfRunning();
+        retimeAutoScroll();
 }
 
 void scrollSlower()
@@ -47,7 +43,7 @@ void scrollSlower()
     setSliderPosition(gSpeedLevel);
     SetFocus(gApp.mainWindow);
     if (gAutoScrollRunning)
-        retimeIfRunning();
+        retimeAutoScroll();
 }
 
 void applyModeToSlider()
@@ -56,12 +52,4 @@ void applyModeToSlider()
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, topLevel(mode)));
     gSpeedLevel = clampLevel(mode, rememberedLevel(mode));
     setSliderPosition(gSpeedLevel);
-}
-
-void toggleAutoScroll()
-{
-}
-
-void startStopAutoScroll()
-{
 }

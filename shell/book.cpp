@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "autoscroll/speed.h"
+#include "autoscroll/wave.h"
 #include "persist/settings.h"
 #include "persist/recent_menu.h"
 #include "res/resource.h"
@@ -203,6 +205,8 @@ void openBookReplacing(const char* pathOnScreen)
         loadSettings();
         updateRecentFiles(gBook.currentPath);
         seekTopLine();
+        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning)
+            putWaveInStep();
         syncScrollBar();
         gViewport.firstLineY = kTopMargin;
     }
@@ -231,6 +235,8 @@ void reencodeBook(TextEncoding encoding)
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;
         seekTopLine();
+        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning)
+            putWaveInStep();
         syncScrollBar();
         gViewport.firstLineY = kTopMargin;
     }

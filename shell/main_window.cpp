@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
 #include "persist/recent_menu.h"
 #include "persist/settings.h"
@@ -150,6 +151,7 @@ void onCreate(HWND window)
 
 void shutDown()
 {
+    stopTimerForShutdown();
     // The book on screen is recorded under its own name before anything goes.
     std::strcpy(gBook.previousFileName, gBook.currentFileName);
     saveSettings();
@@ -192,6 +194,24 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         return 0;
     case WM_KEYDOWN:
         onNavigationKey(wParam);
+        return 0;
+    case UM_HALFSHIFT:
+        onHalfShift(wParam);
+        return 0;
+    case UM_FRAMESHOW:
+        onFrameShow();
+        return 0;
+    case UM_FRAMEHIDE:
+        onFrameHide();
+        return 0;
+    case UM_WAVELINE:
+        waveStepForward();
+        return 0;
+    case UM_SYNCVIEW:
+        syncViewFromTick();
+        return 0;
+    case UM_AUTOSCROLLENDED:
+        onAutoScrollEnded();
         return 0;
     default:
         break;

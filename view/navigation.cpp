@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "autoscroll/speed.h"
+#include "autoscroll/wave.h"
 #include "view/document.h"
 #include "view/viewport.h"
 
@@ -81,6 +83,8 @@ bool lineUp()
 bool pageDown()
 {
     gViewport.firstLineY = kTopMargin;
+    if (gScrollMode == ScrollMode::Wave)
+        gWaveRow = 1;
     if (atBottom())
         return false;
     const uint32_t top = gViewport.topLine;
@@ -89,6 +93,7 @@ bool pageDown()
     const uint32_t byPage = top + pageLines() - 1;
     const uint32_t lastPage = gViewport.lineCount - pageLines() + 1;
     gViewport.topLine = std::min(byPage, lastPage);
+    gWaveNextLine = gViewport.topLine + gViewport.visibleLines;
     return true;
 }
 
@@ -98,9 +103,12 @@ bool pageUp()
     const uint32_t top = gViewport.topLine;
     if (top == 0)
         return false;
+    if (gScrollMode == ScrollMode::Wave)
+        gWaveRow = 1;
     pushBackStack(top);
     const uint32_t step = pageLines() - 1;
     gViewport.topLine = top > step ? top - step : 0;
+    gWaveNextLine = gViewport.topLine + gViewport.visibleLines;
     return true;
 }
 

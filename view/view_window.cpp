@@ -1,6 +1,7 @@
 // The view's window procedure: the page painting and the clicks.
 #include "view/view_window.h"
 
+#include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -64,8 +65,9 @@ void drawPage(HDC dc)
 
 void onPaint(HWND window)
 {
-    // The half-screen frame requests of auto-scroll come first; they are
-    // drawn by its own handlers once that mode exists.
+    // The half-screen frame requests come first, before the guard.
+    if (paintFrameOnly(window))
+        return;
     const uint8_t found = tryTakePaintGuard(kGuardMain);
     if (found == kGuardStep) {
         // A step is drawing: validate now, paint once it lets go.
@@ -84,6 +86,7 @@ void onPaint(HWND window)
     }
     if (took)
         releasePaintGuard();
+    paintFrameAfterRepaint(gFont.viewDc ? gFont.viewDc : ps.hdc);
     EndPaint(window, &ps);
 }
 

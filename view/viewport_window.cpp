@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
+#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "view/document.h"
@@ -47,8 +49,34 @@ void syncScrollBar()
     showPercent();
 }
 
+namespace {
+
+// After any jump the page is repainted in order from the new top line, so
+// a running wave starts again from the row at the top.
+void keepWaveInStep()
+{
+    if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning)
+        putWaveInStep();
+}
+
+bool lineDownCommand()
+{
+    gViewport.firstLineY = kTopMargin;
+    return !waveLineDown() && lineDown();
+}
+
+bool lineUpCommand()
+{
+    if (gViewport.topLine != 0 && waveLineUp())
+        return false;
+    return lineUp();
+}
+
+} // namespace
+
 void refreshView()
 {
+    keepWaveInStep();
     InvalidateRect(gApp.view, nullptr, FALSE);
     syncScrollBar();
 }
@@ -72,6 +100,7 @@ void relayout()
     gViewport.lineCount = lineCount(gLineTable);
     releaseLineTable(old);
     seekTopLine();
+    keepWaveInStep();
     syncScrollBar();
 }
 
@@ -99,10 +128,10 @@ void onNavigationKey(WPARAM key)
         moved = pageUp();
         break;
     case VK_DOWN:
-        moved = lineDown();
+        moved = lineDownCommand();
         break;
     case VK_UP:
-        moved = lineUp();
+        moved = lineUpCommand();
         break;
     case VK_HOME:
         moved = goHome();
@@ -143,10 +172,10 @@ void onVerticalScroll(WPARAM wParam)
     bool moved = false;
     switch (LOWORD(wParam)) {
     case SB_LINEUP:
-        moved = lineUp();
+        moved = lineUpCommand();
         break;
     case SB_LINEDOWN:
-        moved = lineDown();
+        moved = lineDownCommand();
         break;
     case SB_PAGEUP:
         moved = pageUp();

@@ -1,0 +1,60 @@
+// Hands-free reading: the timer, its tick on the timer's own thread, and
+// the main-thread handlers and paint branches of the three modes.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+// Private messages of the main window.
+constexpr UINT UM_HALFSHIFT = WM_USER + 2;
+constexpr UINT UM_FRAMESHOW = WM_USER + 3;
+constexpr UINT UM_FRAMEHIDE = WM_USER + 4;
+constexpr UINT UM_WAVELINE = WM_USER + 8;
+// The tick has the main thread update the scroll bar and the readout.
+constexpr UINT UM_SYNCVIEW = WM_USER + 10;
+// Auto-scroll ended on the timer thread; the main thread lets the display sleep again.
+constexpr UINT UM_AUTOSCROLLENDED = WM_USER + 11;
+
+extern std::atomic<uint32_t> gTimerId;
+extern std::atomic<uint32_t> gTimerPeriod;
+extern std::atomic<uint32_t> gTicksPerAction;
+extern std::atomic<uint32_t> gActionCountdown;
+
+void startAutoScroll();
+void stopAutoScroll();
+// The stop at the end of the text, from a tick or a main-thread handler.
+void haltAutoScroll();
+void retimeAutoScroll();
+// After the settings dialog: the slider, and a running scroll re-timed and
+// set up for the mode now chosen.
+void applyModeChange();
+// Main thread, at shutdown: kills the timer and lets a tick under way end,
+// serving what it sends meanwhile.
+void stopTimerForShutdown();
+// True from shutdown on: the mode handlers then leave everything alone.
+bool autoScrollClosing();
+void onAutoScrollEnded();
+// Main thread: brings the scroll bar and readout up to date, also for a tick.
+void syncViewFromTick();
+
+// Smooth.
+void smoothTick(UINT timerId);
+
+// HalfScreen.
+void halfScreenTick();
+void onFrameShow();
+void onHalfShift(WPARAM lines);
+void onFrameHide();
+// Paint branches: true when the paint was a frame-only one and is done.
+bool paintFrameOnly(HWND view);
+void paintFrameAfterRepaint(HDC dc);
+
+// Wave.
+void waveTick();
+void waveStepForward();
+void waveStepBack();
+// Line Down and Line Up while the wave runs; false when the plain command applies.
+bool waveLineDown();
+bool waveLineUp();

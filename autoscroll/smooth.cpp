@@ -1,0 +1,132 @@
+// Smooth: the page creeps up one pixel per tick. Runs on the timer thread
+// with the paint guard at 2 and draws through the view's own context.
+#include "autoscroll/autoscroll.h"
+
+#include "autoscroll/speed.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "view/document.h"
+#include "view/font.h"
+#include "view/paint_guard.h"
+#include "view/viewport.h"
+
+namespace {
+
+constexpr int kTextX = 5;
+constexpr DWORD kRateWindowMs = 2000;
+
+// Touched by the timer thread only.
+uint32_t rateTickCount = 0;
+DWORD rateShownAt = 0;
+
+void setRate(uint32_t value)
+{
+    char text[12];
+    SetDlgItemTextA(gApp.panel, IDC_TB_RATE, formatDecimal(value, text));
+}
+
+void stopAtEnd()
+{
+    haltAutoScroll();
+    setRate(0);
+}
+
+// Paints the bottom pixel row from the line that covers it; false at the
+// end of the text.
+bool paintBottomRow(int width, int height)
+{
+    const int lineHeight = int(gViewport.lineHeight);
+    const int firstY = gViewport.firstLineY;
+    const int below = height - firstY;
+    int n = below / lineHeight - 1;
+    if (below % lineHeight)
+        ++n;
+    if (n < 0)
+        n = 0;
+    const uint32_t top = gViewport.topLine;
+    const uint32_t count = gViewport.lineCount;
+    if (top < count)
+        gViewport.readingOffset = lineStart(gLineTable, top);
+    const uint32_t line = top + uint32_t(n);
+    if (line >= count)
+        return false;
+    const ScreenLine screen = screenLine(gLineTable, gDocument, line);
+    RECT row = {0, height - 1, width, height};
+    if (screen.length == 0) {
+        // An empty line still wipes the row: left alone, the row scrolled up
+        // from below would be copied down the page tick after tick.
+        ExtTextOutA(gFont.viewDc, kTextX, height - 1, ETO_OPAQUE, &row, "", 0, nullptr);
+        return true;
+    }
+    const uint8_t* bytes = gDocument.bytes + screen.start;
+    const int32_t target = int32_t(gViewport.viewWidth) - int32_t(kSideMargins);
+    const uint32_t drawn = prepareLine(bytes, screen.length, screen.endsParagraph, target, gCharWidths, gAdvances);
+    ExtTextOutA(gFont.viewDc, kTextX, firstY + n * lineHeight, ETO_CLIPPED | ETO_OPAQUE, &row,
+                reinterpret_cast<const char*>(bytes), drawn, reinterpret_cast<const INT*>(gAdvances.entries));
+    return true;
+}
+
+void countRate()
+{
+    const DWORD now = GetTickCount();
+    if (DWORD(now - rateShownAt) < kRateWindowMs) {
+        ++rateTickCount;
+        return;
+    }
+    setRate((rateTickCount + 1) / 2);
+    rateShownAt = now;
+    rateTickCount = 0;
+}
+
+} // namespace
+
+void smoothTick(UINT timerId)
+{
+    if (IsIconic(gApp.mainWindow)) {
+        releasePaintGuard();
+        return;
+    }
+    if (uint64_t(gViewport.topLine) + gViewport.visibleLines - 1 >= gViewport.lineCount) {
+        stopAtEnd();
+        releasePaintGuard();
+        return;
+    }
+    if (timerId != gTimerId) {
+        releasePaintGuard();
+        return;
+    }
+    const int lineHeight = int(gViewport.lineHeight);
+    if (gViewport.firstLineY + lineHeight > 6) {
+        gViewport.firstLineY = gViewport.firstLineY - 1;
+    } else {
+        gViewport.topLine = gViewport.topLine + 1;
+        gViewport.firstLineY = kTopMargin;
+        SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
+    }
+
+    // Wine reports NULLREGION from ScrollWindowEx whenever it is asked for
+    // the update area; the region's own shape is right on both.
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    RECT bounds = {};
+    ScrollWindowEx(gApp.view, 0, -1, nullptr, nullptr, update, &bounds, 0);
+    RECT box = {};
+    const int shape = update ? GetRgnBox(update, &box) : ERROR;
+    if (update)
+        DeleteObject(update);
+    if (shape != SIMPLEREGION) {
+        stopAtEnd();
+        releasePaintGuard();
+        return;
+    }
+    RECT client = {};
+    GetClientRect(gApp.view, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    if (box.top == height - 1 && !paintBottomRow(width, height)) {
+        stopAtEnd();
+        releasePaintGuard();
+        return;
+    }
+    countRate();
+    releasePaintGuard();
+}
