@@ -11,6 +11,17 @@
 #define IDD_TOOLBAR             510
 #define IDD_GOTO                550
 #define IDC_GOTO_PERCENT        101
+#define IDD_ABOUT               540
+#define IDC_ABOUT_OK            101
+#define IDC_ABOUT_TEXT          102
+#define IDD_SETTINGS            560
+#define IDC_SET_SMOOTH          101
+#define IDC_SET_HALFSCREEN      102
+#define IDC_SET_WAVE            103
+#define IDC_SET_INSTANT_SHIFT   110
+#define IDC_SET_SMOOTH_NEWLINE  111
+#define IDC_SET_SCROLL_GROUP    120
+#define IDC_SET_AUTO_OPEN       130
 
 // Menu commands.
 #define IDM_EXIT                101

@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/book.h"
 #include "shell/ctl3d.h"
+#include "shell/dialogs.h"
 #include "shell/toolbar.h"
 #include "shell/welcome.h"
 #include "view/document.h"
@@ -57,9 +58,9 @@ void reencode(WORD command)
     }
 }
 
-// The settings, help and About commands come with their dialogs; routed
-// here so each has its place.
-void notYetAvailable(WORD) {}
+void settings(WORD) { runSettingsDialog(); }
+void about(WORD) { runAboutBox(); }
+void help(WORD) { openHelp(); }
 
 struct CommandRoute {
     WORD first;
@@ -75,8 +76,8 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_FONT, IDM_FONT, font},
     {IDM_ACCEL_FONT, IDM_ACCEL_FONT, font},
     {IDM_BACKGROUND, IDM_BACKGROUND, background},
-    {IDM_SETTINGS, IDM_SETTINGS, notYetAvailable},
-    {IDM_ACCEL_SETTINGS, IDM_ACCEL_SETTINGS, notYetAvailable},
+    {IDM_SETTINGS, IDM_SETTINGS, settings},
+    {IDM_ACCEL_SETTINGS, IDM_ACCEL_SETTINGS, settings},
     {IDM_AUTOSCROLL, IDM_AUTOSCROLL, autoScroll},
     {IDM_POPUP_AUTOSCROLL, IDM_POPUP_AUTOSCROLL, autoScroll},
     {IDM_SLOWER, IDM_SLOWER, slower},
@@ -87,9 +88,9 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, goTo},
     {IDM_BACK, IDM_BACK, back},
     {IDM_ACCEL_BACK, IDM_ACCEL_BACK, back},
-    {IDM_HELP, IDM_HELP, notYetAvailable},
-    {IDM_ACCEL_HELP, IDM_ACCEL_HELP, notYetAvailable},
-    {IDM_ABOUT, IDM_ABOUT, notYetAvailable},
+    {IDM_HELP, IDM_HELP, help},
+    {IDM_ACCEL_HELP, IDM_ACCEL_HELP, help},
+    {IDM_ABOUT, IDM_ABOUT, about},
 };
 
 bool routeCommand(WORD command)

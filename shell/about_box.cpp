@@ -1,0 +1,57 @@
+// The About box, with a message that a Shift + right double click reveals.
+#include <windows.h>
+
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/dialogs.h"
+#include "shell/welcome.h"
+
+namespace {
+
+// Each stored byte is the message's byte less this, modulo 256; every
+// gesture adds it once more, so only the first shows the words.
+constexpr uint8_t kHiddenKey = 0x5A;
+constexpr int kHiddenLength = 56;
+
+// A thank-you to the reader, 56 bytes, unreadable as stored.
+uint8_t gHiddenMessage[kHiddenLength + 1] = {
+#include "shell/hidden_message.inc"
+};
+
+void revealHiddenMessage(HWND box)
+{
+    for (int k = 0; k < kHiddenLength; ++k)
+        gHiddenMessage[k] = uint8_t(gHiddenMessage[k] + kHiddenKey);
+    MessageBoxA(box, reinterpret_cast<const char*>(gHiddenMessage), "!!!", MB_OK | MB_ICONEXCLAMATION);
+}
+
+INT_PTR CALLBACK AboutDlgProc(HWND box, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        SetDlgItemTextA(box, IDC_ABOUT_TEXT, AboutText);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_ABOUT_OK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(box, 0);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_RBUTTONDBLCLK:
+        // Exactly the right button and Shift: no Ctrl, no other button.
+        if (wParam == (MK_RBUTTON | MK_SHIFT)) {
+            revealHiddenMessage(box);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void runAboutBox()
+{
+    DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_ABOUT), gApp.view, AboutDlgProc, 0);
+}

@@ -1,0 +1,18 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "shell/app.h"
+#include "shell/dialogs.h"
+
+void openHelp()
+{
+    // Beside the exe, whatever the current folder (the open dialog moves it).
+    char path[sizeof gApp.exeFolder + 16];
+    std::strcpy(path, gApp.exeFolder);
+    std::strcat(path, "\\Zorvaline.chm");
+    const HINSTANCE result = ShellExecuteA(gApp.mainWindow, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+        MessageBoxA(gApp.mainWindow, "Ошибка открытия справки", kMessageCaption, MB_OK | MB_ICONHAND);
+}

@@ -1,0 +1,82 @@
+// The settings dialog: the auto-scroll mode and the options.
+#include <windows.h>
+
+#include "autoscroll/autoscroll.h"
+#include "autoscroll/speed.h"
+#include "persist/settings.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/dialogs.h"
+
+namespace {
+
+void check(HWND dialog, int id, bool on)
+{
+    CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+void loadControls(HWND dialog)
+{
+    const ScrollMode mode = gScrollMode;
+    const int radio = mode == ScrollMode::Smooth       ? IDC_SET_SMOOTH
+                      : mode == ScrollMode::HalfScreen ? IDC_SET_HALFSCREEN
+                                                       : IDC_SET_WAVE;
+    check(dialog, radio, true);
+    check(dialog, IDC_SET_AUTO_OPEN, gOptions.autoOpenLast);
+    check(dialog, IDC_SET_SMOOTH_NEWLINE, gOptions.smoothNewLine);
+    check(dialog, IDC_SET_INSTANT_SHIFT, gOptions.instantHalfShift);
+}
+
+void storeControls(HWND dialog)
+{
+    gOptions.autoOpenLast = checked(dialog, IDC_SET_AUTO_OPEN);
+    gOptions.smoothNewLine = checked(dialog, IDC_SET_SMOOTH_NEWLINE);
+    gOptions.instantHalfShift = checked(dialog, IDC_SET_INSTANT_SHIFT);
+    if (checked(dialog, IDC_SET_SMOOTH))
+        gScrollMode = ScrollMode::Smooth;
+    else if (checked(dialog, IDC_SET_HALFSCREEN))
+        gScrollMode = ScrollMode::HalfScreen;
+    else
+        gScrollMode = ScrollMode::Wave;
+}
+
+INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        loadControls(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            storeControls(dialog);
+            InvalidateRect(gApp.view, nullptr, FALSE);
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void runSettingsDialog()
+{
+    // The level follows the slider; kept as the current mode's before the
+    // mode may change.
+    const ScrollMode mode = gScrollMode;
+    rememberedLevel(mode) = uint8_t(clampLevel(mode, gSpeedLevel));
+    DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_SETTINGS), gApp.view, SettingsDlgProc, 0);
+    // Also after Cancel: the slider takes the range and level of the mode in force.
+    applyModeChange();
+}
