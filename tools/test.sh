@@ -57,6 +57,10 @@ wine_tests() {
     tools/run-wine-tests.sh "$root/build/wine" build/windows/tests/zorva_engine_tests.exe build/windows/tests/zorva_logic_tests.exe build/windows/tests/zorva_window_tests.exe
 }
 
+help_check() {
+    tests/help/check_help.sh build/windows/shell/Zorvaline.chm
+}
+
 blackbox_run() {
     tests/blackbox/run.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
 }
@@ -77,6 +81,7 @@ bench_build() {
 stage "native tests" native_tests
 stage "picture tool tests" picture_tool_tests
 stage "windows build" windows_build
+stage "help file" help_check
 stage "wine tests" wine_tests
 stage "black-box run of the exe" blackbox_run
 stage "fuzzing (30 s)" fuzz_short
