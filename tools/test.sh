@@ -65,6 +65,10 @@ blackbox_run() {
     tests/blackbox/run.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
 }
 
+blackbox_books() {
+    tests/blackbox/books.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
+}
+
 fuzz_short() {
     tools/build.sh fuzz && tools/fuzz.sh engine 30
 }
@@ -84,6 +88,7 @@ stage "windows build" windows_build
 stage "help file" help_check
 stage "wine tests" wine_tests
 stage "black-box run of the exe" blackbox_run
+stage "black-box run: books and their places" blackbox_books
 stage "fuzzing (30 s)" fuzz_short
 stage "benchmark build" bench_build
 

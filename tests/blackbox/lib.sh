@@ -1,0 +1,215 @@
+# Helpers for the black-box tests that drive the real exe under Wine from
+# outside (xdotool keys and clicks, screenshots). Source it from bash after
+# tools/wine-session.sh; the caller sets $win to the reader's X window.
+
+# Wine's own frame under the virtual desktop at its default metrics
+# (measured): sizing border 4, caption 19, one-line menu bar 19, so the
+# client area starts at (4, 42) of the window. The toolbar panel is 32 high
+# with a 3-pixel frame; the scroll bar is 20 wide.
+FRAME=4
+CAPTION_H=19
+CLIENT_Y=$((FRAME + CAPTION_H + 19))
+PANEL_IN=3
+PANEL_H=32
+SCROLL_W=20
+
+passed=0
+failed=0
+
+ok() { passed=$((passed + 1)); echo "ok $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# wait_for MS CMD...: runs CMD every 50 ms until it succeeds or MS pass.
+wait_for() {
+    local limit=$1 t0
+    shift
+    t0=$(now_ms)
+    while :; do
+        "$@" && return 0
+        [ $(( $(now_ms) - t0 )) -ge "$limit" ] && return 1
+        sleep 0.05
+    done
+}
+
+# ---- images -----------------------------------------------------------------
+
+# grab FILE X Y W H: one region of the screen. Pop-up menus only show in a
+# grab of the root window (xwd draws them as black boxes).
+grab() {
+    import -window root -crop "${4}x${5}+${2}+${3}" +repage "$1" 2>/dev/null
+}
+
+shoot() { import -window root "$1" 2>/dev/null; }
+
+# crop SRC X Y W H DST
+crop() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$6"
+}
+
+# same A B: true when two images are pixel-identical.
+same() {
+    compare -metric AE "$1" "$2" null: >/dev/null 2>&1
+}
+
+# diff_count A B: how many pixels differ.
+diff_count() {
+    compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1
+}
+
+# diff_box A B: the bounding box "WxH+X+Y" of the pixels that differ
+# between two images of one size; "0x0+0+0" when none do.
+diff_box() {
+    convert "$1" "$2" -compose difference -composite -format '%@' info: 2>/dev/null
+}
+
+# Dark pixels (grey level below 40 %): text, arrows, outlines.
+count_dark() {
+    convert "$1" -colorspace Gray -threshold 40% -format '%[fx:round(w*h*(1-mean))]' info:
+}
+
+# dark_bands FILE: runs of rows that hold dark pixels, as "first last width"
+# lines, width being the span from the leftmost to the rightmost dark pixel.
+# Grey separators and frames are not dark, so in a menu each band is a line
+# of item text.
+dark_bands() {
+    convert "$1" -colorspace Gray -threshold 40% -depth 8 txt:- | awk '
+        NR > 1 {
+            split($1, p, "[,:]"); x = p[1] + 0; y = p[2] + 0
+            if (y > maxy) maxy = y
+            if ($0 ~ /#000000|gray\(0\)/) {
+                d[y] = 1
+                if (!(y in lo) || x < lo[y]) lo[y] = x
+                if (!(y in hi) || x > hi[y]) hi[y] = x
+            }
+        }
+        END {
+            a = -1
+            for (y = 0; y <= maxy + 1; y++) {
+                if (y in d) {
+                    if (a < 0) { a = y; l = lo[y]; r = hi[y] }
+                    if (lo[y] < l) l = lo[y]
+                    if (hi[y] > r) r = hi[y]
+                } else if (a >= 0) {
+                    print a, y - 1, r - l + 1; a = -1
+                }
+            }
+        }'
+}
+
+# ---- the reader's window ----------------------------------------------------
+
+find_window() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# Sets X Y WIDTH HEIGHT of window $1.
+geometry() {
+    local out
+    out=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
+    eval "$(printf '%s\n' "$out" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9-]+$')"
+}
+
+# Screen rectangles of the client area, the view's client area (inside its
+# one-pixel border) and the panel's inside, from the window's geometry.
+layout() {
+    geometry "$win" || return 1
+    CX=$((X + FRAME)) CY=$((Y + CLIENT_Y))
+    CW=$((WIDTH - 2 * FRAME)) CH=$((HEIGHT - CLIENT_Y - FRAME))
+    VX=$((CX + 1)) VY=$((CY + PANEL_H + 1))
+    VW=$((CW - SCROLL_W - 2)) VH=$((CH - PANEL_H - 2))
+    PX=$((CX + PANEL_IN)) PY=$((CY + PANEL_IN))
+}
+
+grab_view() { grab "$1" "$VX" "$VY" "$VW" "$VH"; }
+
+# The percent readout: the panel right of its x 400, 20 rows from y 5.
+grab_percent() { grab "$1" $((PX + 400)) $((PY + 5)) $((CW - 2 * PANEL_IN - 400)) 20; }
+
+# Everything under the caption: menu bar and client area.
+grab_below_caption() { grab "$1" "$X" $((Y + FRAME + CAPTION_H)) "$WIDTH" $((HEIGHT - FRAME - CAPTION_H)); }
+
+# stable GRABBER FILE: grabs until two grabs 60 ms apart agree, since a
+# paint may be under way.
+stable() {
+    local grabber=$1 out=$2 tmp="$2.tmp.png" i
+    "$grabber" "$out"
+    for i in $(seq 30); do
+        sleep 0.06
+        "$grabber" "$tmp"
+        if same "$out" "$tmp"; then
+            rm -f "$tmp"
+            return 0
+        fi
+        mv -f "$tmp" "$out"
+    done
+    return 1
+}
+
+# observe PREV OUT MS: the view after an action. Waits up to MS for it to
+# differ from PREV and then to settle; false when it never changed.
+observe() {
+    local t0
+    t0=$(now_ms)
+    while :; do
+        grab_view "$2"
+        same "$1" "$2" || break
+        [ $(( $(now_ms) - t0 )) -ge "$3" ] && return 1
+        sleep 0.05
+    done
+    stable grab_view "$2"
+    return 0
+}
+
+# Typed keys go through XTEST to the window with the X focus. Nothing has it
+# at start without a window manager, so it is given as a window manager would.
+# (Inside the strings that wait_for evaluates, $1 would be wait_for's own
+# argument, hence the named copies.)
+focus_on() {
+    local target=$1
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ] && return 0
+    xdotool windowfocus "$target" 2>/dev/null
+    wait_for 2000 eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]'
+}
+
+press() {
+    focus_on "$win"
+    xdotool key "$@" 2>/dev/null
+}
+
+# Waits until Wine itself has moved the focus to window $1 (a dialog),
+# so that keys reach it.
+await_focus() {
+    local target=$1
+    wait_for "${2:-3000}" eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]'
+}
+
+# type_text TEXT: types into the focused window. For a character that is not
+# on the keyboard map xdotool remaps a key just for it, and Wine drops or
+# mistypes such a character when it comes hard on the previous key (measured:
+# 2 of 3 Cyrillic paths typed with a 15 ms delay lost a letter). So those go
+# one by one with pauses; ASCII goes quickly.
+type_text() {
+    local s=$1 chunk= c i
+    for ((i = 0; i < ${#s}; i++)); do
+        c=${s:i:1}
+        if [[ $c == [\ -~] ]]; then
+            chunk+=$c
+            continue
+        fi
+        [ -z "$chunk" ] || xdotool type --delay 10 "$chunk" 2>/dev/null
+        chunk=
+        sleep 0.03
+        xdotool type --delay 50 "$c" 2>/dev/null
+        sleep 0.03
+    done
+    [ -z "$chunk" ] || xdotool type --delay 10 "$chunk" 2>/dev/null
+}
+
+# Clicks the caption's close box of $win, the way a person closes it;
+# xdotool windowclose would only destroy the X window behind Wine's back.
+click_close_box() {
+    geometry "$win" || return 1
+    xdotool mousemove $((X + WIDTH - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
+}
