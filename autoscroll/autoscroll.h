@@ -49,7 +49,8 @@ void onHalfShift(WPARAM lines);
 void onFrameHide();
 // Paint branches: true when the paint was a frame-only one and is done.
 bool paintFrameOnly(HWND view);
-void paintFrameAfterRepaint(HDC dc);
+// `painted` is the area the full paint drew; a frame it covered is gone.
+void paintFrameAfterRepaint(HDC dc, const RECT& painted);
 
 // Wave.
 void waveTick();
@@ -58,3 +59,4 @@ void waveStepBack();
 // Line Down and Line Up while the wave runs; false when the plain command applies.
 bool waveLineDown();
 bool waveLineUp();
+void forgetWaveSeparator();

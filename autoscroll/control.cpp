@@ -24,6 +24,10 @@ constexpr UINT kTimerResolution = 10;
 std::atomic<bool> gTickRunning{false};
 // From shutdown on no tick and no handler touches anything.
 std::atomic<bool> gClosing{false};
+// The mode the running timer was set for. When the settings dialog has just
+// changed the mode, ticks of the old timer wait for the new one instead of
+// acting at the old pace in the new mode.
+std::atomic<ScrollMode> gTimerMode{ScrollMode::Smooth};
 HANDLE gTickEnded = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 
 void CALLBACK autoScrollTick(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
@@ -37,6 +41,7 @@ uint32_t setTimer()
             gActionCountdown = plan.ticksPerAction;
     }
     gTimerPeriod = plan.period;
+    gTimerMode = gScrollMode.load();
     return timeSetEvent(plan.period, kTimerResolution, autoScrollTick, 0, TIME_PERIODIC);
 }
 
@@ -72,6 +77,8 @@ void runTick(UINT id)
     if (gPaintGuard == kGuardMain)
         return;
     const ScrollMode mode = gScrollMode;
+    if (mode != gTimerMode)
+        return;
     bool act = true;
     if (mode != ScrollMode::Smooth) {
         const uint32_t left = gActionCountdown.load();
@@ -107,18 +114,29 @@ void CALLBACK autoScrollTick(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 
 } // namespace
 
+namespace {
+
+// HalfScreen and Wave work on whole rows from the top margin: a page left
+// in mid-line by Smooth is put back at rest and painted in order.
+void setUpMode(ScrollMode mode)
+{
+    if (mode == ScrollMode::Smooth)
+        return;
+    gViewport.firstLineY = kTopMargin;
+    if (mode == ScrollMode::Wave) {
+        putWaveInStep();
+        forgetWaveSeparator();
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+    gActionCountdown = 1;
+}
+
+} // namespace
+
 void startAutoScroll()
 {
     gAutoScrollRunning = true;
-    const ScrollMode mode = gScrollMode;
-    if (mode == ScrollMode::HalfScreen) {
-        InvalidateRect(gApp.view, nullptr, FALSE);
-    } else if (mode == ScrollMode::Wave) {
-        InvalidateRect(gApp.view, nullptr, FALSE);
-        putWaveInStep();
-    }
-    if (mode != ScrollMode::Smooth)
-        gActionCountdown = 1;
+    setUpMode(gScrollMode);
     gTimerId = setTimer();
     keepDisplayOn(true);
     SetFocus(gApp.mainWindow);
@@ -165,10 +183,7 @@ void applyModeChange()
     applyModeToSlider();
     if (!gAutoScrollRunning)
         return;
-    if (gScrollMode == ScrollMode::Wave) {
-        putWaveInStep();
-        InvalidateRect(gApp.view, nullptr, FALSE);
-    }
+    setUpMode(gScrollMode);
     gActionCountdown = 1;
     retimeAutoScroll();
 }

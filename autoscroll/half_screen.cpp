@@ -22,6 +22,9 @@ constexpr DWORD kStepsMs = 300;
 uint32_t halfLines = 0;
 int32_t frameTop = 0;
 POINT FramePolyline[5] = {};
+// Whether FramePolyline is on the screen: an erase of a frame long gone
+// would wipe the text under it.
+bool frameShown = false;
 bool frameShowPending = false;
 bool frameErasePending = false;
 bool frameAfterRepaint = false;
@@ -124,16 +127,28 @@ bool paintFrameOnly(HWND view)
         return false;
     PAINTSTRUCT ps;
     BeginPaint(view, &ps);
-    drawFrame(gFont.viewDc, frameShowPending ? RGB(255, 0, 0) : gFont.backgroundColor);
+    if (frameShowPending) {
+        drawFrame(gFont.viewDc, RGB(255, 0, 0));
+        frameShown = true;
+    } else if (frameShown) {
+        drawFrame(gFont.viewDc, gFont.backgroundColor);
+        frameShown = false;
+    }
     EndPaint(view, &ps);
     clearFrameFlags();
     return true;
 }
 
-void paintFrameAfterRepaint(HDC dc)
+void paintFrameAfterRepaint(HDC dc, const RECT& painted)
 {
-    if (!frameAfterRepaint)
+    if (!frameAfterRepaint) {
+        // A repaint of the whole view has drawn the page over the frame.
+        if (painted.left <= 0 && painted.top <= 0 && painted.right >= int(gViewport.viewWidth) &&
+            painted.bottom >= int(gViewport.viewHeight))
+            frameShown = false;
         return;
+    }
     drawFrame(dc, RGB(255, 0, 0));
+    frameShown = true;
     clearFrameFlags();
 }

@@ -18,9 +18,14 @@ constexpr int kTextX = 5;
 constexpr int kSeparatorInset = 3;
 
 POINT WaveSeparator[2] = {};
+// Whether the separator is on the screen; see forgetWaveSeparator.
+bool separatorShown = false;
 
 void drawSeparator(COLORREF colour)
 {
+    if (colour != RGB(0, 0, 0) && !separatorShown)
+        return;
+    separatorShown = colour == RGB(0, 0, 0);
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ previous = SelectObject(gFont.viewDc, pen);
     Polyline(gFont.viewDc, WaveSeparator, 2);
@@ -73,6 +78,13 @@ void advanceRow()
 }
 
 } // namespace
+
+void forgetWaveSeparator()
+{
+    // A fresh page was painted in order: the old seam is no longer there,
+    // and erasing it would wipe the text now under it.
+    separatorShown = false;
+}
 
 void waveTick()
 {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
 #include "autoscroll/wave.h"
 #include "persist/settings.h"
@@ -205,8 +206,10 @@ void openBookReplacing(const char* pathOnScreen)
         loadSettings();
         updateRecentFiles(gBook.currentPath);
         seekTopLine();
-        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning)
+        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
             putWaveInStep();
+            forgetWaveSeparator();
+        }
         syncScrollBar();
         gViewport.firstLineY = kTopMargin;
     }
@@ -235,8 +238,10 @@ void reencodeBook(TextEncoding encoding)
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;
         seekTopLine();
-        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning)
+        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
             putWaveInStep();
+            forgetWaveSeparator();
+        }
         syncScrollBar();
         gViewport.firstLineY = kTopMargin;
     }

@@ -86,7 +86,8 @@ void onPaint(HWND window)
     }
     if (took)
         releasePaintGuard();
-    paintFrameAfterRepaint(gFont.viewDc ? gFont.viewDc : ps.hdc);
+    if (gViewport.documentShown)
+        paintFrameAfterRepaint(gFont.viewDc ? gFont.viewDc : ps.hdc, ps.rcPaint);
     EndPaint(window, &ps);
 }
 

@@ -55,8 +55,10 @@ namespace {
 // a running wave starts again from the row at the top.
 void keepWaveInStep()
 {
-    if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning)
+    if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
         putWaveInStep();
+        forgetWaveSeparator();
+    }
 }
 
 bool lineDownCommand()

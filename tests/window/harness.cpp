@@ -17,6 +17,8 @@ namespace zw {
 
 namespace {
 StartState gStartState;
+std::vector<std::function<void()>> gBeforeClose;
+std::vector<std::function<void()>> gAfterClose;
 }
 
 const StartState& startState()
@@ -57,6 +59,8 @@ void MainWindowEnvironment::SetUp()
 void MainWindowEnvironment::TearDown()
 {
     setModifiers(false, false, false);
+    for (const auto& work : gBeforeClose)
+        work();
     ASSERT_TRUE(DestroyWindow(gApp.mainWindow));
     // The destruction posts the quit message; the program's loop ends on it.
     EXPECT_EQ(runMessageLoop(), 0);
@@ -66,6 +70,16 @@ void MainWindowEnvironment::TearDown()
     // The shutdown saved the settings before it ended the loop.
     EXPECT_NE(GetFileAttributesA(settingsFile().c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteFileA(settingsFile().c_str());
+    for (const auto& work : gAfterClose)
+        work();
+}
+
+void atClose(std::function<void()> before, std::function<void()> after)
+{
+    if (before)
+        gBeforeClose.push_back(std::move(before));
+    if (after)
+        gAfterClose.push_back(std::move(after));
 }
 
 void pump()
@@ -84,6 +98,25 @@ void pump()
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        pump();
+        if (done())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        // Sent messages from another thread wake this too (QS_ALLINPUT).
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void pumpFor(DWORD ms)
+{
+    pumpUntil([] { return false; }, ms);
 }
 
 int runProgramLoopOver(int code)

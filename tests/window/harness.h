@@ -60,6 +60,18 @@ const StartState& startState();
 // included, until nothing is left.
 void pump();
 
+// Pumps as pump() does, sleeping until something arrives between rounds,
+// until `done` holds or `timeoutMs` have passed; whether it held. For
+// waiting on the auto-scroll timer, whose thread waits on this one.
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// Pumps for `ms` milliseconds.
+void pumpFor(DWORD ms);
+
+// Work for the end of the run: `before` runs just before the main window is
+// destroyed, `after` once the program's loop has ended. Lets a test leave
+// something running into the program's own shutdown.
+void atClose(std::function<void()> before, std::function<void()> after);
+
 // Runs the program's own message loop over what is queued now and returns
 // the quit code it ends with (posted here with `code`).
 int runProgramLoopOver(int code);

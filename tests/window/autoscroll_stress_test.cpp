@@ -1,0 +1,247 @@
+// Auto-scroll at the top speed of each mode while the reader resizes the
+// window, opens and re-encodes books, changes the font and repaints: a
+// bounded run that must neither hang nor crash and must leave the reading
+// position on a line of the layout. And the close of the program while a
+// half-screen cycle is under way on the timer thread.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "autoscroll/autoscroll.h"
+#include "autoscroll/speed.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/book.h"
+#include "tests/window/autoscroll_support.h"
+#include "tests/window/harness.h"
+#include "view/document.h"
+#include "view/viewport.h"
+
+namespace {
+
+using za::AutoScrollTest;
+
+constexpr int kRounds = 40;
+constexpr DWORD kRunLimitMs = 45000;
+// Beyond this the main thread is taken as stuck: the process ends with a
+// message instead of waiting for the test runner's own timeout.
+constexpr DWORD kWatchdogMs = 120000;
+
+bool onLineStart(uint32_t offset)
+{
+    const uint32_t count = lineCount(gLineTable);
+    for (uint32_t line = 0; line < count; ++line)
+        if (lineStart(gLineTable, line) == offset)
+            return true;
+    return false;
+}
+
+std::string sentenceLines(const char* word, int n)
+{
+    std::string text;
+    char line[40];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "%s %04d.\r\n", word, i);
+        text += line;
+    }
+    return text;
+}
+
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), thread_([this, what] {
+              if (WaitForSingleObject(done_, kWatchdogMs) == WAIT_TIMEOUT) {
+                  std::printf("%s has not ended in %lu s: taken as a deadlock\n", what, kWatchdogMs / 1000);
+                  std::fflush(stdout);
+                  TerminateProcess(GetCurrentProcess(), 3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        SetEvent(done_);
+        thread_.join();
+        CloseHandle(done_);
+    }
+
+private:
+    HANDLE done_;
+    std::thread thread_;
+};
+
+class AutoScrollStress : public AutoScrollTest {
+protected:
+    void TearDown() override
+    {
+        AutoScrollTest::TearDown();
+        za::forgetBooks();
+        zw::restoreDefaultLook();
+    }
+};
+
+// The settings dialog's part of a mode change, at that mode's top speed.
+void switchModeWhileRunning(ScrollMode mode)
+{
+    rememberedLevel(gScrollMode) = uint8_t(gSpeedLevel.load());
+    rememberedLevel(mode) = uint8_t(topLevel(mode));
+    gScrollMode = mode;
+    applyModeChange();
+}
+
+void command(WORD id)
+{
+    PostMessageA(gApp.mainWindow, WM_COMMAND, id, 0);
+    zw::pump();
+}
+
+TEST_F(AutoScrollStress, SurvivesResizesBooksFontsAndRepaintsAtTopSpeed)
+{
+    Watchdog watchdog("the auto-scroll stress run");
+    za::BookFolder folder;
+    const std::string books[2] = {folder.write("stress-a.txt", zw::paragraphs(60, 24)),
+                                  folder.write("stress-b.txt", sentenceLines("Глава", 150))};
+    const SIZE sizes[4] = {{520, 330}, {700, 420}, {430, 250}, {610, 300}};
+    const LONG fonts[4] = {-14, -22, -18, 0};
+    const WORD encodings[3] = {IDM_ENC_ASCII, IDM_ENC_KOI8R, IDM_ENC_ANSI};
+    const ScrollMode modes[3] = {ScrollMode::Smooth, ScrollMode::HalfScreen, ScrollMode::Wave};
+
+    ASSERT_NO_FATAL_FAILURE(za::openBookAt(books[0]));
+    ASSERT_TRUE(gBook.bookLoaded);
+    za::MessageSpy spy(gApp.mainWindow, {UM_SYNCVIEW, UM_HALFSHIFT, UM_WAVELINE});
+    clickAuto();
+    ASSERT_TRUE(running());
+    const DWORD begun = GetTickCount();
+    int rounds = 0;
+    int restarts = 0;
+    // Smooth first; HalfScreen until a cycle has shifted the page (its
+    // first frame comes 3 s after the change), at most 10 s; Wave last.
+    size_t phase = 0;
+    DWORD phaseBegun = begun;
+    int phaseRounds = 0;
+    for (; rounds < kRounds && GetTickCount() - begun < kRunLimitMs; ++rounds, ++phaseRounds) {
+        SCOPED_TRACE("round " + std::to_string(rounds));
+        const bool shifted = spy.countFromOtherThread(UM_HALFSHIFT) > 0;
+        if ((phase == 0 && phaseRounds >= 12) ||
+            (phase == 1 && ((shifted && phaseRounds >= 8) || GetTickCount() - phaseBegun > 10000))) {
+            switchModeWhileRunning(modes[++phase]);
+            phaseBegun = GetTickCount();
+            phaseRounds = 0;
+        }
+        if (!running()) {
+            // The end of a book stops it; the reader starts it again.
+            zw::pressKey(VK_INSERT);
+            ++restarts;
+        }
+        switch (rounds % 7) {
+        case 0:
+            zw::setMainClientSize(sizes[rounds % 4].cx, sizes[rounds % 4].cy);
+            break;
+        case 1:
+            za::openBookAt(books[rounds % 2]);
+            break;
+        case 2:
+            command(encodings[rounds % 3]);
+            break;
+        case 3:
+            za::changeFontHeight(fonts[rounds % 4]);
+            break;
+        case 4:
+            InvalidateRect(gApp.view, nullptr, FALSE);
+            UpdateWindow(gApp.view);
+            break;
+        case 5:
+            zw::pressKey(rounds % 2 ? VK_NEXT : VK_HOME);
+            zw::pressKey(VK_DOWN);
+            break;
+        default:
+            // A stop and a start (not in HalfScreen: it would put the
+            // next cycle 3 s off again).
+            if (phase != 1) {
+                zw::pressKey(VK_INSERT);
+                zw::pressKey(VK_INSERT);
+            }
+            break;
+        }
+        zw::pumpFor(120 + DWORD(rounds % 3) * 60);
+        ASSERT_NE(gLineTable.cells, nullptr);
+        EXPECT_LE(gViewport.readingOffset.load(), gDocument.length);
+        EXPECT_TRUE(onLineStart(gViewport.readingOffset))
+            << "reading offset " << gViewport.readingOffset.load() << " is no line start";
+    }
+    std::printf("%d rounds in %lu ms, %d restarts after the end of a book; %u smooth lines, %u half-screen "
+                "shifts, %u wave rows from the timer\n",
+                rounds, GetTickCount() - begun, restarts, unsigned(spy.countFromOtherThread(UM_SYNCVIEW)),
+                unsigned(spy.countFromOtherThread(UM_HALFSHIFT)), unsigned(spy.countFromOtherThread(UM_WAVELINE)));
+    EXPECT_EQ(phase, 2u);
+    // Every mode did its work meanwhile.
+    EXPECT_GT(spy.countFromOtherThread(UM_HALFSHIFT), 0u);
+    EXPECT_GT(spy.countFromOtherThread(UM_WAVELINE), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(onLineStart(gViewport.readingOffset));
+    // Still in working order: a start moves the page, a stop stops it.
+    useMode(ScrollMode::Smooth, 20);
+    zw::showDocument(za::shortLines(0, 200));
+    clickAuto();
+    EXPECT_TRUE(zw::pumpUntil([] { return gViewport.topLine >= 1; }, za::kPatience));
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+}
+
+UINT gTimerAtClose = 0;
+// Watches the main window through its destruction.
+std::unique_ptr<za::MessageSpy> gCloseSpy;
+
+// The harness closes the main window once, after the last test. Just
+// before, a half-screen cycle is started and caught with its frame up: the
+// tick then sleeps on the timer thread and will send the main window its
+// shift and its erase while the window is being destroyed.
+TEST(AutoScrollClose, WhileAHalfScreenCycleIsUnderWayEndsCleanly)
+{
+    zw::atClose(
+        [] {
+            ASSERT_FALSE(gAutoScrollRunning);
+            ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(400, 9 * int(gViewport.lineHeight) + 7));
+            AutoScrollTest::useMode(ScrollMode::HalfScreen, 61);
+            zw::showDocument(za::shortLines(0, 100));
+            AutoScrollTest::clickAuto();
+            ASSERT_TRUE(gAutoScrollRunning);
+            EXPECT_TRUE(zw::pumpUntil(
+                [] {
+                    const zw::Shot view(gApp.view);
+                    return view.any(0, 0, view.width(), view.height(), za::kRed);
+                },
+                za::kPatience))
+                << "no frame came up";
+            gTimerAtClose = gTimerId;
+            EXPECT_TRUE(gAutoScrollRunning);
+            gCloseSpy = std::make_unique<za::MessageSpy>(gApp.mainWindow, std::vector<UINT>{UM_FRAMEHIDE});
+        },
+        [] {
+            // The close waited for the cycle, serving its messages: its
+            // final erase reached the window before the window went. (It
+            // comes inside WM_DESTROY, so it does not count as a message
+            // straight from the timer thread; nothing else sends it then.)
+            ASSERT_TRUE(gCloseSpy);
+            EXPECT_EQ(gCloseSpy->count(UM_FRAMEHIDE), 1u);
+            gCloseSpy.reset();
+            EXPECT_FALSE(gAutoScrollRunning);
+            // The program killed its timer: the system no longer knows it.
+            EXPECT_EQ(timeKillEvent(gTimerAtClose), UINT(TIMERR_NOCANDO));
+            // And no tick is left on the timer thread: a new timer fires.
+            EXPECT_TRUE(za::timerThreadFree(5000));
+        });
+    // Here only the close is arranged; its checks run at the end of the run.
+    EXPECT_FALSE(gAutoScrollRunning);
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// Wave auto-scroll through the real window and timer: the page is a ring of
+// rows, overwritten one row per period, with a black separator under the
+// row just written; the keys step it back, restart it and put it in step.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "autoscroll/autoscroll.h"
+#include "autoscroll/speed.h"
+#include "autoscroll/wave.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/book.h"
+#include "tests/window/autoscroll_support.h"
+#include "tests/window/harness.h"
+#include "view/document.h"
+#include "view/font.h"
+#include "view/view_window.h"
+#include "view/viewport.h"
+
+namespace {
+
+using za::AutoScrollTest;
+
+constexpr uint32_t kRows = 4;
+
+class AutoScrollWave : public AutoScrollTest {
+protected:
+    void SetUp() override
+    {
+        AutoScrollTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(sizeView(400, kRows, 7));
+        parkSeparator();
+    }
+
+    // A wave's first step erases the separator where the last run left it,
+    // text or not (AFreshStartLeavesTheTextWhereAnEarlierRunsSeparatorWas).
+    // So that the other tests see their own run alone, whatever ran
+    // before, one step is written far below the view, and its separator
+    // with it.
+    static void parkSeparator()
+    {
+        zw::showDocument(za::shortLines(0, 60));
+        gWaveNextLine = 1;
+        gWaveRow = 100000;
+        SendMessageA(gApp.mainWindow, UM_WAVELINE, gWaveRow, 0);
+        gWaveRow = 1;
+        za::repaintedView();
+    }
+
+    // Row r (1 = top) starts here; the separator under it lies on the next
+    // row's first pixel row.
+    static int rowTop(uint32_t row) { return 5 + int(row - 1) * lineHeight(); }
+
+    // The page painted in order from `top`, as a stopped wave shows it.
+    static zw::Shot pageFrom(uint32_t top)
+    {
+        gViewport.topLine = top;
+        gViewport.firstLineY = 5;
+        return za::repaintedView();
+    }
+
+    // Pages in order that hold every line up to `last`, taken once the run
+    // is over; a line's row looks the same in whichever row it is drawn.
+    void takeReferences(uint32_t last)
+    {
+        for (uint32_t top = 0; top <= last; top += kRows)
+            references_.emplace(top, pageFrom(top));
+    }
+
+    // Row `row` of `shot` holds line `line`: the row below its first pixel
+    // row, which the separator and its erasing may touch.
+    testing::AssertionResult rowHolds(const zw::Shot& shot, uint32_t row, uint32_t line) const
+    {
+        const uint32_t top = line / kRows * kRows;
+        const auto found = references_.find(top);
+        if (found == references_.end())
+            return testing::AssertionFailure() << "no reference page for line " << line;
+        const testing::AssertionResult same = za::sameBand(shot, rowTop(row) + 1, found->second,
+                                                           rowTop(line - top + 1) + 1, lineHeight() - 1);
+        if (!same)
+            return testing::AssertionFailure() << "row " << row << " does not hold line " << line << ": "
+                                               << same.message();
+        return same;
+    }
+
+    // A black line from x 3 up to W - 3 on pixel row y.
+    static bool separatorAt(const zw::Shot& shot, int y)
+    {
+        return y >= 0 && y < shot.height() && shot.all(3, y, shot.width() - 3, y + 1, za::kBlack);
+    }
+
+    // The seam is at y and at no other row boundary of the page.
+    static testing::AssertionResult onlySeparatorAt(const zw::Shot& shot, int y)
+    {
+        if (!separatorAt(shot, y))
+            return testing::AssertionFailure() << "no separator at y " << y;
+        for (uint32_t row = 1; row <= gViewport.visibleLines + 1; ++row)
+            if (rowTop(row) != y && separatorAt(shot, rowTop(row)))
+                return testing::AssertionFailure() << "a separator left at y " << rowTop(row);
+        return testing::AssertionSuccess();
+    }
+
+    static testing::AssertionResult noSeparator(const zw::Shot& shot)
+    {
+        for (uint32_t row = 1; row <= gViewport.visibleLines + 1; ++row)
+            if (separatorAt(shot, rowTop(row)))
+                return testing::AssertionFailure() << "a separator at y " << rowTop(row);
+        return testing::AssertionSuccess();
+    }
+
+    static void expectInStep(uint32_t top, uint32_t row)
+    {
+        EXPECT_EQ(gViewport.topLine.load(), top);
+        EXPECT_EQ(gWaveNextLine.load(), top + gViewport.visibleLines);
+        EXPECT_EQ(gWaveRow.load(), row);
+    }
+
+    std::map<uint32_t, zw::Shot> references_;
+};
+
+TEST_F(AutoScrollWave, TimerOverwritesRowAfterRowThenStopsAtTheEndShowingTheLastPage)
+{
+    useMode(ScrollMode::Wave, 61);
+    const uint32_t count = 11;
+    zw::showDocument(za::unevenLines(0, int(count)));
+    ASSERT_EQ(gViewport.lineCount.load(), count);
+    ASSERT_EQ(gViewport.visibleLines.load(), kRows);
+    za::MessageSpy mainSpy(gApp.mainWindow, {UM_WAVELINE, UM_SYNCVIEW, UM_AUTOSCROLLENDED}, true);
+    // Not the step that finds the end: its repaint must come when the
+    // program asks for it.
+    mainSpy.shootWhile = [count] { return gWaveNextLine < count; };
+    za::MessageSpy barSpy(gApp.scrollBar, {SBM_SETSCROLLINFO, SBM_SETPOS, SBM_SETRANGE});
+
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScrollRunning; }, za::kPatience));
+    ASSERT_TRUE(za::timerThreadIdle());
+    const zw::Shot end(gApp.view);
+    const uint32_t topAtEnd = gViewport.topLine;
+    const std::string percentAtEnd = zw::percentText();
+    const int scrollAtEnd = zw::scrollState().pos;
+    EXPECT_TRUE(za::autoButtonShows(IDB_AUTO_STOPPED));
+    EXPECT_FALSE(za::displayKeptOn());
+    EXPECT_EQ(mainSpy.count(UM_AUTOSCROLLENDED), 1u);
+    takeReferences(count - 1);
+
+    // Lines 4 to 10 are written, then the next step finds the end.
+    const auto steps = mainSpy.of(UM_WAVELINE);
+    ASSERT_EQ(steps.size(), count - kRows + 1);
+    for (uint32_t k = 0; k + 1 < steps.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        const auto& step = steps[k];
+        EXPECT_TRUE(step.fromOtherThread);
+        EXPECT_EQ(step.topLineBefore, k);
+        EXPECT_EQ(step.waveNextLineBefore, kRows + k);
+        EXPECT_EQ(step.waveRowBefore, k % kRows + 1);
+        EXPECT_EQ(step.readingOffsetAfter, lineStart(gLineTable, kRows + k));
+        // Each row holds the last line written into it, or its first line.
+        for (uint32_t row = 1; row <= kRows; ++row) {
+            uint32_t line = row - 1;
+            for (uint32_t j = 0; j <= k; ++j)
+                if (j % kRows == row - 1)
+                    line = kRows + j;
+            EXPECT_TRUE(rowHolds(*step.view, row, line));
+        }
+        EXPECT_TRUE(onlySeparatorAt(*step.view, rowTop(k % kRows + 2)));
+    }
+    // The timer thread had the main thread write every row and move the
+    // scroll bar.
+    EXPECT_GE(mainSpy.countFromOtherThread(UM_SYNCVIEW), count - kRows);
+    EXPECT_GE(barSpy.records().size(), count - kRows);
+    for (const auto& r : barSpy.records())
+        EXPECT_FALSE(r.fromOtherThread) << "scroll bar message " << r.message << " from the timer thread";
+
+    // The end: the last page in order. The top line went past it; the
+    // tick's own step after the handler may come before or after the
+    // repaint that brings it back, so only the next paint settles it.
+    const uint32_t lastPage = count - kRows + 1;
+    EXPECT_GE(topAtEnd, lastPage);
+    EXPECT_EQ(percentAtEnd, "100%");
+    EXPECT_EQ(scrollAtEnd, int(lastPage));
+    EXPECT_TRUE(za::samePixels(end, references_.at(lastPage)));
+    EXPECT_TRUE(noSeparator(end));
+    pageFrom(topAtEnd);
+    EXPECT_EQ(gViewport.topLine.load(), lastPage);
+}
+
+TEST_F(AutoScrollWave, LineUpStepsBackPageDownRestartsAndAStopShowsThePageInOrder)
+{
+    // Level 1 ticks every 12 s: the keys alone move the wave here.
+    useMode(ScrollMode::Wave, 1);
+    zw::showDocument(za::unevenLines(0, 40));
+    za::MessageSpy mainSpy(gApp.mainWindow, {UM_WAVELINE}, true);
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+    const zw::Shot startPage(gApp.view);
+    expectInStep(0, 1);
+
+    for (uint32_t k = 1; k <= kRows + 1; ++k)
+        zw::pressKey(VK_DOWN);
+    // Rows 1..4 got lines 4..7, then row 1 line 8.
+    expectInStep(kRows + 1, 2);
+    ASSERT_EQ(mainSpy.count(UM_WAVELINE), kRows + 1);
+    EXPECT_FALSE(mainSpy.records().back().fromOtherThread);
+
+    // Back over the wrap: row 1 gets line 4 again, the seam goes to the
+    // foot of the last row.
+    zw::pressKey(VK_UP);
+    expectInStep(kRows, 1);
+    const zw::Shot back1(gApp.view);
+    EXPECT_EQ(gViewport.readingOffset.load(), lineStart(gLineTable, kRows));
+    // Row 4 upwards: each step back rewrites the row above the seam.
+    zw::pressKey(VK_UP);
+    expectInStep(kRows - 1, kRows);
+    const zw::Shot back2(gApp.view);
+    zw::pressKey(VK_UP);
+    zw::pressKey(VK_UP);
+    expectInStep(1, 2);
+    const zw::Shot back4(gApp.view);
+    // At the top the wave starts over on the page in order.
+    zw::pressKey(VK_UP);
+    expectInStep(0, 1);
+    const zw::Shot atTop(gApp.view);
+    zw::pressKey(VK_UP);
+    expectInStep(0, 1);
+
+    zw::pressKey(VK_DOWN);
+    zw::pressKey(VK_DOWN);
+    expectInStep(2, 3);
+    zw::pressKey(VK_NEXT);
+    expectInStep(2 + kRows - 1, 1);
+    const zw::Shot pagedDown(gApp.view);
+    zw::pressKey(VK_DOWN);
+    expectInStep(2 + kRows, 2);
+    const zw::Shot afterPage(gApp.view);
+    const uint32_t topAtStop = gViewport.topLine;
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    const zw::Shot stopped(gApp.view);
+
+    takeReferences(12);
+    EXPECT_TRUE(rowHolds(back1, 1, 4));
+    for (uint32_t row = 2; row <= kRows; ++row)
+        EXPECT_TRUE(rowHolds(back1, row, row + kRows - 1));
+    EXPECT_TRUE(onlySeparatorAt(back1, rowTop(kRows + 1)));
+    EXPECT_TRUE(rowHolds(back2, kRows, 3));
+    EXPECT_TRUE(onlySeparatorAt(back2, rowTop(kRows)));
+    EXPECT_TRUE(rowHolds(back4, 2, 1));
+    EXPECT_TRUE(rowHolds(back4, 3, 2));
+    EXPECT_TRUE(onlySeparatorAt(back4, rowTop(2)));
+    EXPECT_TRUE(za::samePixels(atTop, startPage));
+    EXPECT_TRUE(noSeparator(atTop));
+    EXPECT_TRUE(za::samePixels(pagedDown, pageFrom(2 + kRows - 1)));
+    EXPECT_TRUE(rowHolds(afterPage, 1, 2 + 2 * kRows - 1));
+    EXPECT_TRUE(onlySeparatorAt(afterPage, rowTop(2)));
+    EXPECT_TRUE(za::samePixels(stopped, pageFrom(topAtStop)));
+}
+
+// A smooth run stopped in mid-line, then the wave started: the wave writes
+// whole rows from y 5, so the page it starts from must be at rest.
+TEST_F(AutoScrollWave, AStartAfterASmoothStopInMidLineIsOnThePageAtRest)
+{
+    zw::showDocument(za::shortLines(0, 60));
+    clickAuto();
+    ASSERT_TRUE(zw::pumpUntil([] { return gViewport.topLine >= 1 && gViewport.firstLineY <= 0; }, za::kPatience));
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    ASSERT_LT(gViewport.firstLineY.load(), 5);
+
+    useMode(ScrollMode::Wave, 1);
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+    const uint32_t top = gViewport.topLine;
+    expectInStep(top, 1);
+    EXPECT_EQ(gViewport.firstLineY.load(), 5);
+    // One step: row 1 gets the line after the page, the rest is the page.
+    zw::pressKey(VK_DOWN);
+    const zw::Shot stepped(gApp.view);
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    takeReferences(top + 2 * kRows);
+    EXPECT_TRUE(rowHolds(stepped, 1, top + kRows));
+    for (uint32_t row = 2; row <= kRows; ++row)
+        EXPECT_TRUE(rowHolds(stepped, row, top + row - 1));
+}
+
+// The separator of an earlier run, in another font, is no longer on the
+// page when a new run starts on the page drawn afresh; its first step must
+// not erase a line through the text there.
+TEST_F(AutoScrollWave, AFreshStartLeavesTheTextWhereAnEarlierRunsSeparatorWas)
+{
+    useMode(ScrollMode::Wave, 1);
+    // The page the new run starts on, and the pixel rows with ink in it.
+    const zw::Shot page = pageFrom(0);
+    const int defaultHeight = lineHeight();
+    auto inked = [&](int y) {
+        int ink = 0;
+        for (int x = 5; x < page.width() - 5; ++x)
+            ink += page.at(x, y) != za::kWhite;
+        return ink >= 5;
+    };
+    // The earlier run, in a larger font: as many steps as put its
+    // separator on such a row, below the first row.
+    za::changeFontHeight(-22);
+    ASSERT_NE(lineHeight(), defaultHeight);
+    zw::showDocument(za::shortLines(0, 60));
+    int steps = 0;
+    for (int n = 1; n <= int(gViewport.visibleLines) && !steps; ++n) {
+        const int y = 5 + n * lineHeight();
+        if (y > 5 + defaultHeight && y < height_ && inked(y))
+            steps = n;
+    }
+    ASSERT_GT(steps, 0) << "no step puts the separator on ink";
+    const int oldSeparator = 5 + steps * lineHeight();
+    zw::pressKey(VK_INSERT);
+    for (int n = 0; n < steps; ++n)
+        zw::pressKey(VK_DOWN);
+    ASSERT_TRUE(separatorAt(zw::Shot(gApp.view), oldSeparator));
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    zw::restoreDefaultLook();
+    ASSERT_NO_FATAL_FAILURE(sizeView(400, kRows, 7));
+
+    zw::showDocument(za::shortLines(0, 60));
+    zw::pressKey(VK_INSERT);
+    zw::pressKey(VK_DOWN);
+    const zw::Shot stepped(gApp.view);
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    takeReferences(2 * kRows);
+    EXPECT_TRUE(rowHolds(stepped, 1, kRows));
+    for (uint32_t row = 2; row <= kRows; ++row)
+        EXPECT_TRUE(rowHolds(stepped, row, row - 1)) << "the old separator at y " << oldSeparator;
+}
+
+// What the reader does while the wave runs, each a jump to a page the wave
+// did not write: the wave starts again on it in order.
+struct Jump {
+    const char* name;
+    void (*act)(za::BookFolder& books);
+    bool stepAfter; // false where the jump lands on the last page
+};
+
+std::string bookBytes()
+{
+    std::string text;
+    char line[32];
+    for (int i = 0; i < 60; ++i) {
+        std::snprintf(line, sizeof line, "Глава %04d.\r\n", i);
+        text += line;
+    }
+    return text;
+}
+
+void home(za::BookFolder&) { zw::pressKey(VK_HOME); }
+void end(za::BookFolder&) { zw::pressKey(VK_END); }
+void thumb(za::BookFolder&) { zw::dragThumbTo(30); }
+void goTo(za::BookFolder&) { goToPercent(50); zw::pump(); }
+void back(za::BookFolder&)
+{
+    // Page Down pushes the place and puts the wave in step itself; two
+    // steps take it on before Back jumps.
+    zw::pressKey(VK_NEXT);
+    zw::pressKey(VK_DOWN);
+    zw::pressKey(VK_DOWN);
+    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_BACK, 0);
+    zw::pump();
+}
+void resize(za::BookFolder&) { zw::setViewClientSize(500, 9 * int(gViewport.lineHeight) + 3); }
+void font(za::BookFolder&) { za::changeFontHeight(-22); }
+void open(za::BookFolder& books) { za::openBookAt(books.write("wave-open.txt", bookBytes())); }
+void reencode(za::BookFolder&)
+{
+    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_ENC_ASCII, 0);
+    zw::pump();
+}
+
+class WaveJumps : public AutoScrollWave, public testing::WithParamInterface<Jump> {
+protected:
+    // Room for a few rows in the larger font too.
+    void SetUp() override
+    {
+        AutoScrollWave::SetUp();
+        ASSERT_NO_FATAL_FAILURE(sizeView(400, 6, 7));
+    }
+    void TearDown() override
+    {
+        AutoScrollWave::TearDown();
+        za::forgetBooks();
+        zw::restoreDefaultLook();
+    }
+};
+
+TEST_P(WaveJumps, PutTheWaveBackInStep)
+{
+    za::BookFolder books;
+    useMode(ScrollMode::Wave, 1);
+    if (std::string(GetParam().name) == "Reencode") {
+        za::openBookAt(books.write("wave-reencode.txt", bookBytes()));
+        ASSERT_TRUE(gBook.bookLoaded);
+    } else {
+        zw::showDocument(za::shortLines(0, 60));
+    }
+    zw::dragThumbTo(10);
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+    zw::pressKey(VK_DOWN);
+    zw::pressKey(VK_DOWN);
+    ASSERT_EQ(gWaveRow.load(), 3u);
+
+    GetParam().act(books);
+    ASSERT_TRUE(running());
+    const uint32_t top = gViewport.topLine;
+    expectInStep(top, 1);
+    if (!GetParam().stepAfter)
+        return;
+    // The next step writes the line after the page into the top row.
+    za::MessageSpy mainSpy(gApp.mainWindow, {UM_WAVELINE}, true);
+    zw::pressKey(VK_DOWN);
+    ASSERT_EQ(mainSpy.count(UM_WAVELINE), 1u);
+    EXPECT_EQ(gViewport.topLine.load(), top + 1);
+    EXPECT_EQ(gViewport.readingOffset.load(), lineStart(gLineTable, top + gViewport.visibleLines));
+    EXPECT_TRUE(onlySeparatorAt(*mainSpy.records().back().view, rowTop(2)));
+}
+
+const Jump kJumps[] = {
+    {"Home", home, true},       {"End", end, false},       {"Thumb", thumb, true},
+    {"GoTo", goTo, true},       {"Back", back, true},      {"Resize", resize, true},
+    {"Font", font, true},       {"Open", open, true},      {"Reencode", reencode, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(AutoScroll, WaveJumps, testing::ValuesIn(kJumps),
+                         [](const testing::TestParamInfo<Jump>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,351 @@
+#include "tests/window/dialog_support.h"
+
+#include <mmsystem.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "shell/app.h"
+#include "tests/window/harness.h"
+
+namespace zd {
+
+namespace {
+
+struct Search {
+    HWND owner;
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK matchDialog(HWND window, LPARAM lParam)
+{
+    Search& s = *reinterpret_cast<Search*>(lParam);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window))
+        return TRUE;
+    char cls[64] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") != 0 || GetWindow(window, GW_OWNER) != s.owner)
+        return TRUE;
+    if (s.caption && windowText(window) != s.caption)
+        return TRUE;
+    s.found = window;
+    return FALSE;
+}
+
+using Clock = std::chrono::steady_clock;
+
+BOOL CALLBACK collectOwnDialogs(HWND window, LPARAM lParam)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char cls[64] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && std::strcmp(cls, "#32770") == 0)
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+HWND findDialog(HWND owner, const char* caption)
+{
+    Search s = {owner, caption, nullptr};
+    EnumWindows(matchDialog, LPARAM(&s));
+    return s.found;
+}
+
+HWND waitForDialog(HWND owner, const char* caption, DWORD timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (HWND found = findDialog(owner, caption))
+            return found;
+        if (Clock::now() >= deadline)
+            return nullptr;
+        Sleep(5);
+    }
+}
+
+bool waitGone(HWND window, DWORD timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (IsWindow(window)) {
+        if (Clock::now() >= deadline)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+std::string windowText(HWND window)
+{
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+HWND mainThreadFocus()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(gApp.mainWindow, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
+void pressEscape(HWND dialog)
+{
+    // The dialog's loop hands the key to IsDialogMessage, as for a real press.
+    HWND focus = mainThreadFocus();
+    HWND target = focus && (focus == dialog || IsChild(dialog, focus)) ? focus : dialog;
+    PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageA(target, WM_KEYUP, VK_ESCAPE, LPARAM(0xC0010001u));
+}
+
+void clickCloseBox(HWND dialog)
+{
+    // What a click on the close box of the caption turns into.
+    PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+namespace {
+
+BOOL CALLBACK collectBox(HWND child, LPARAM lParam)
+{
+    Box& box = *reinterpret_cast<Box*>(lParam);
+    if (!IsWindowVisible(child))
+        return TRUE;
+    char cls[32] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Button") == 0) {
+        ++box.buttons;
+    } else if (lstrcmpiA(cls, "Static") == 0) {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            box.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+        } else {
+            const std::string text = windowText(child);
+            if (!text.empty())
+                box.text = text;
+        }
+    }
+    return TRUE;
+}
+
+} // namespace
+
+Box readBox(HWND window)
+{
+    Box box;
+    box.window = window;
+    box.owner = GetWindow(window, GW_OWNER);
+    box.caption = windowText(window);
+    EnumChildWindows(window, collectBox, LPARAM(&box));
+    return box;
+}
+
+Driver::Driver(const char* caption, std::function<void(HWND)> drive, DWORD timeoutMs)
+    : caption_(caption), drive_(std::move(drive)), timeoutMs_(timeoutMs)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+Driver::~Driver()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+HWND Driver::finish()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    return found_;
+}
+
+void Driver::run()
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    HWND dialog = nullptr;
+    while (!(dialog = findDialog(gApp.mainWindow, nullptr))) {
+        if (stop_)
+            return;
+        if (Clock::now() >= deadline) {
+            // One with another owner would keep the main thread for ever.
+            std::vector<HWND> stray;
+            EnumWindows(collectOwnDialogs, LPARAM(&stray));
+            for (HWND window : stray) {
+                strayCaption_ = windowText(window);
+                PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+                PostMessageA(window, WM_COMMAND, IDOK, 0);
+            }
+            return;
+        }
+        Sleep(5);
+    }
+    found_ = dialog;
+    foundCaption_ = windowText(dialog);
+    ownerDisabled_ = !IsWindowEnabled(gApp.mainWindow);
+    if (foundCaption_ == caption_ && drive_)
+        drive_(dialog);
+    // A box the dialog (or the program) left open above it keeps the main
+    // thread in its loop: close those first, newest first, then the dialog.
+    const auto deadline2 = Clock::now() + std::chrono::seconds(5);
+    while (!waitGone(dialog, 1000) && Clock::now() < deadline2) {
+        std::vector<HWND> open;
+        EnumWindows(collectOwnDialogs, LPARAM(&open));
+        for (HWND window : open) {
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        }
+    }
+}
+
+namespace {
+PaintSpy* gPaintSpy = nullptr;
+}
+
+PaintSpy::PaintSpy()
+{
+    gPaintSpy = this;
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(gApp.view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaintSpy::proc)));
+}
+
+PaintSpy::~PaintSpy()
+{
+    SetWindowLongPtrA(gApp.view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    gPaintSpy = nullptr;
+}
+
+LRESULT CALLBACK PaintSpy::proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PaintSpy* spy = gPaintSpy;
+    if (message == WM_PAINT) {
+        ++spy->paints_;
+        RECT client = {};
+        GetClientRect(window, &client);
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        HRGN rest = CreateRectRgnIndirect(&client);
+        GetUpdateRgn(window, update, FALSE);
+        if (CombineRgn(rest, rest, update, RGN_DIFF) == NULLREGION)
+            ++spy->wholePaints_;
+        DeleteObject(rest);
+        DeleteObject(update);
+    }
+    return CallWindowProcA(spy->previous_, window, message, wParam, lParam);
+}
+
+namespace {
+MessageCounter* gCounter = nullptr;
+}
+
+MessageCounter::MessageCounter(HWND window, UINT message) : window_(window), message_(message)
+{
+    gCounter = this;
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageCounter::proc)));
+}
+
+MessageCounter::~MessageCounter()
+{
+    SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    gCounter = nullptr;
+}
+
+LRESULT CALLBACK MessageCounter::proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MessageCounter* counter = gCounter;
+    if (message == counter->message_)
+        ++counter->count_;
+    return CallWindowProcA(counter->previous_, window, message, wParam, lParam);
+}
+
+namespace {
+Stall* gStall = nullptr;
+}
+
+Stall::Stall(HWND window, UINT message, DWORD ms) : window_(window), message_(message), ms_(ms)
+{
+    gStall = this;
+    previous_ =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Stall::proc)));
+}
+
+Stall::~Stall()
+{
+    SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    gStall = nullptr;
+}
+
+LRESULT CALLBACK Stall::proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Stall* stall = gStall;
+    if (message == stall->message_) {
+        ++stall->stalls_;
+        Sleep(stall->ms_);
+    }
+    return CallWindowProcA(stall->previous_, window, message, wParam, lParam);
+}
+
+std::vector<uint32_t> iconPixels(HICON icon, int size)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = size;
+    bi.bmiHeader.biHeight = -size;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, dib);
+    RECT all = {0, 0, size, size};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    std::vector<uint32_t> pixels(p, p + size_t(size) * size_t(size));
+    for (uint32_t& px : pixels)
+        px &= 0x00FFFFFFu;
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(dib);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+namespace {
+
+void CALLBACK signalEvent(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
+{
+    SetEvent(reinterpret_cast<HANDLE>(user));
+}
+
+} // namespace
+
+bool timerThreadIdle(DWORD timeoutMs)
+{
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const UINT id =
+        timeSetEvent(1, 1, signalEvent, reinterpret_cast<DWORD_PTR>(done), TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
+    bool ok = false;
+    if (id) {
+        ok = zw::pumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, timeoutMs);
+        if (!ok) {
+            timeKillEvent(id);
+            WaitForSingleObject(done, 1000);
+        }
+    }
+    CloseHandle(done);
+    zw::pump();
+    return ok;
+}
+
+} // namespace zd

@@ -1,0 +1,297 @@
+// The settings file as the real window writes and reads it around opens:
+// reading positions kept per book (name and size), the place they bring
+// back, and the bytes of zorva.cfg.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "autoscroll/speed.h"
+#include "persist/settings.h"
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/book.h"
+#include "tests/window/book_files.h"
+#include "tests/window/harness.h"
+#include "view/document.h"
+#include "view/font.h"
+#include "view/viewport.h"
+
+namespace {
+
+using Settings = zb::BookTest;
+constexpr uint32_t kLine = zb::kSentenceLineBytes;
+
+uint32_t dwordAt(const std::string& bytes, size_t at)
+{
+    const auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[at + k])); };
+    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+
+void pageDown(int times)
+{
+    for (int i = 0; i < times; ++i)
+        zw::pressKey(VK_NEXT);
+}
+
+void saveAsAtExit()
+{
+    std::strcpy(gBook.previousFileName, gBook.currentFileName);
+    saveSettings();
+}
+
+TEST_F(Settings, ReopenedBookComesBackAtItsPlaceAndBothPlacesAreSaved)
+{
+    const std::string a = openNew("первая.txt", zb::sentenceLines(300, "Первая"));
+    pageDown(3);
+    const uint32_t topA = gViewport.topLine;
+    const uint32_t offsetA = gViewport.readingOffset;
+    ASSERT_GT(topA, 0u);
+    ASSERT_EQ(offsetA, topA * kLine);
+
+    const std::string b = openNew("вторая.txt", zb::sentenceLines(100, "Вторая"));
+    EXPECT_EQ(gViewport.topLine.load(), 0u) << "a book without a record opens at its beginning";
+    {
+        // Written before B was read: A's place, the list that held only A.
+        const zb::SavedSettings saved = zb::readSettings();
+        ASSERT_TRUE(saved.wellFormed);
+        ASSERT_EQ(saved.records.size(), 1u);
+        EXPECT_EQ(saved.records[0].name, "первая.txt");
+        EXPECT_EQ(saved.records[0].size, 300 * kLine);
+        EXPECT_EQ(saved.records[0].offset, offsetA);
+        EXPECT_EQ(saved.records[0].extraCount, 0u);
+        EXPECT_EQ(saved.recent, std::vector<std::string>{a});
+    }
+    pageDown(1);
+    const uint32_t offsetB = gViewport.readingOffset;
+    ASSERT_GT(offsetB, 0u);
+
+    zb::MessageBoxes messages;
+    zb::command(IDM_RECENT_FIRST + 1);
+    EXPECT_TRUE(messages.finish().empty());
+    EXPECT_EQ(zb::title(), "Zorvaline - первая.txt");
+    zw::expectShown(topA, (std::to_string(offsetA * 100 / (300 * kLine)) + "%").c_str());
+    EXPECT_EQ(gViewport.readingOffset.load(), offsetA);
+    EXPECT_TRUE(zb::encodingChecked(0));
+    EXPECT_EQ(zb::recentList(), (std::vector<std::string>{a, b}));
+    {
+        const zb::SavedSettings saved = zb::readSettings();
+        ASSERT_TRUE(saved.wellFormed);
+        ASSERT_EQ(saved.records.size(), 2u);
+        EXPECT_EQ(saved.records[1].name, "вторая.txt");
+        EXPECT_EQ(saved.records[1].size, 100 * kLine);
+        EXPECT_EQ(saved.records[1].offset, offsetB);
+    }
+
+    // As at exit: A's new place goes into its own record, the list as shown.
+    pageDown(1);
+    const uint32_t laterA = gViewport.readingOffset;
+    ASSERT_NE(laterA, offsetA);
+    saveAsAtExit();
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    ASSERT_EQ(saved.records.size(), 2u);
+    EXPECT_EQ(saved.records[0].name, "первая.txt");
+    EXPECT_EQ(saved.records[0].offset, laterA);
+    EXPECT_EQ(saved.records[1].name, "вторая.txt");
+    EXPECT_EQ(saved.records[1].offset, offsetB);
+    EXPECT_EQ(saved.recent, (std::vector<std::string>{a, b}));
+}
+
+// A record belongs to a file name and size, wherever the file lies.
+struct KeyCase {
+    const char* name;
+    bool (*reopen)(zb::TempFolder& folder, const std::string& path, const std::string& bytes);
+    bool placeComesBack;
+    size_t recordsOfTheName; // after the book reopened is saved again
+};
+
+// Named in failure messages instead of dumped as bytes.
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const KeyCase kKeys[] = {
+    {"SameFile",
+     [](zb::TempFolder&, const std::string&, const std::string&) {
+         zb::command(IDM_RECENT_FIRST + 1);
+         return true;
+     },
+     true, 1},
+    {"CopyInAnotherFolder",
+     [](zb::TempFolder& folder, const std::string&, const std::string& bytes) {
+         const std::string copy = folder.subfolder("копия") + "\\первая.txt";
+         zb::writeFile(copy, bytes);
+         zb::openByPath(copy);
+         return std::string(gBook.currentPath) == copy;
+     },
+     true, 1},
+    {"EditedSoItsSizeChanged",
+     [](zb::TempFolder&, const std::string& path, const std::string& bytes) {
+         zb::writeFile(path, bytes + "Ещё строка.\r\n");
+         zb::command(IDM_RECENT_FIRST + 1);
+         return true;
+     },
+     false, 2},
+};
+
+class SettingsKey : public Settings, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SettingsKey, PlaceFollowsTheNameAndSize)
+{
+    const std::string bytes = zb::sentenceLines(300, "Первая");
+    const std::string a = openNew("первая.txt", bytes);
+    pageDown(2);
+    const uint32_t topA = gViewport.topLine;
+    ASSERT_GT(topA, 0u);
+    openNew("другая.txt", zb::sentenceLines(50, "Другая"));
+
+    ASSERT_TRUE(GetParam().reopen(folder_, a, bytes));
+    EXPECT_STREQ(gBook.currentFileName, "первая.txt");
+    EXPECT_EQ(gViewport.topLine.load(), GetParam().placeComesBack ? topA : 0u);
+
+    saveAsAtExit();
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    size_t ofTheName = 0;
+    for (const zb::SavedRecord& r : saved.records)
+        ofTheName += r.name == "первая.txt";
+    EXPECT_EQ(ofTheName, GetParam().recordsOfTheName);
+    // The record under the first size still holds the place A was left at.
+    const zb::SavedRecord* first = zb::findRecord(saved, "первая.txt", uint32_t(bytes.size()));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->offset, topA * kLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SettingsKey, testing::ValuesIn(kKeys),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A view one line high, where the top may stand on the blank row after the
+// text: a place saved inside the last paragraph, laid out anew as one line,
+// must bring that line back, not the blank row.
+TEST_F(Settings, PlaceInsideTheLastLineOfANewLayoutShowsThatLine)
+{
+    const int lh = int(gViewport.lineHeight);
+    ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(150, lh + 3));
+    const std::string a = openNew("последняя.txt", zb::sentenceLines(20) + "Последний абзац книги в три строки.\r\n");
+    ASSERT_EQ(gViewport.visibleLines.load(), 1u);
+    const uint32_t narrowLines = gViewport.lineCount;
+    ASSERT_GE(narrowLines, 22u) << "the last paragraph wraps in the narrow view";
+    zw::dragThumbTo(int(narrowLines - 1));
+    const uint32_t offset = gViewport.readingOffset;
+    ASSERT_GT(offset, 20 * kLine) << "inside the last paragraph, after its start";
+
+    openNew("другая.txt", zb::sentenceLines(50, "Другая"));
+    ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(580, lh + 3));
+    zb::command(IDM_RECENT_FIRST + 1);
+    ASSERT_EQ(gViewport.lineCount.load(), 21u) << "one line for the last paragraph now";
+    EXPECT_EQ(gViewport.topLine.load(), 20u);
+    const zw::Shot page(gApp.view);
+    EXPECT_NE(page.inkLeft(5, 5 + lh, RGB(255, 255, 255)), -1) << "the last line is drawn";
+}
+
+// Laid out anew for another width, a saved place that is no longer a line
+// start brings back the line that holds it.
+TEST_F(Settings, PlaceInsideALineOfANewLayoutShowsTheLineHoldingIt)
+{
+    openNew("абзацы.txt", zw::paragraphs(40, 45));
+    zw::dragThumbTo(30);
+    const uint32_t offset = gViewport.readingOffset;
+    openNew("другая.txt", zb::sentenceLines(50, "Другая"));
+    ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(430, zb::kVisibleLines * int(gViewport.lineHeight) + 7));
+    zb::command(IDM_RECENT_FIRST + 1);
+    const uint32_t top = gViewport.topLine;
+    ASSERT_LT(top + 1, gViewport.lineCount.load());
+    ASSERT_NE(lineStart(gLineTable, top), offset) << "the place must fall inside a line to show anything";
+    EXPECT_LT(lineStart(gLineTable, top), offset);
+    EXPECT_GT(lineStart(gLineTable, top + 1), offset);
+}
+
+// Another program holds zorva.cfg without sharing writes: the opens go on
+// without a word, a book reopened meanwhile starts at its beginning, and
+// the places kept in memory reach the file at the first save that can.
+TEST_F(Settings, SettingsFileHeldByAnotherProgramIsSilentAndTheNextSaveCatchesUp)
+{
+    const std::string a = openNew("первая.txt", zb::sentenceLines(300, "Первая"));
+    pageDown(2);
+    const std::string b = openNew("вторая.txt", zb::sentenceLines(300, "Вторая"));
+    pageDown(3);
+    const uint32_t offsetB = gViewport.readingOffset;
+    ASSERT_GT(offsetB, 0u);
+
+    HANDLE held = CreateFileA(gApp.settingsPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    zb::MessageBoxes messages;
+    zb::command(IDM_RECENT_FIRST + 1);
+    EXPECT_EQ(zb::title(), "Zorvaline - первая.txt");
+    EXPECT_EQ(gViewport.topLine.load(), 0u) << "its place could not be read";
+    EXPECT_EQ(zb::recentList(), (std::vector<std::string>{a, b}));
+    CloseHandle(held);
+    {
+        const zb::SavedSettings saved = zb::readSettings();
+        EXPECT_EQ(zb::findRecord(saved, "вторая.txt", 300 * kLine), nullptr) << "nothing reached the file";
+    }
+
+    zb::command(IDM_RECENT_FIRST + 1);
+    EXPECT_TRUE(messages.finish().empty());
+    EXPECT_EQ(zb::title(), "Zorvaline - вторая.txt");
+    EXPECT_EQ(gViewport.readingOffset.load(), offsetB) << "B's place, kept in memory, was written and read back";
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    const zb::SavedRecord* recordB = zb::findRecord(saved, "вторая.txt", 300 * kLine);
+    ASSERT_NE(recordB, nullptr);
+    EXPECT_EQ(recordB->offset, offsetB);
+    EXPECT_EQ(saved.recent, (std::vector<std::string>{a, b}));
+}
+
+TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
+{
+    openNew("книга.txt", zb::sentenceLines(30));
+    // The slider's position when the next save runs is the Smooth level.
+    const LRESULT slider = SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0);
+    const uint8_t smooth = gSmoothLevel;
+    const uint32_t speed = gSpeedLevel;
+    ASSERT_EQ(gScrollMode.load(), ScrollMode::Smooth);
+    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, 7);
+    openNew("другая.txt", zb::sentenceLines(30, "Другая"));
+    const std::string bytes = zb::settingsBytes();
+    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, slider);
+    gSmoothLevel = smooth;
+    gSpeedLevel = speed;
+
+    ASSERT_GE(bytes.size(), 193u);
+    EXPECT_EQ(bytes.substr(0, 13), "Zorvaline cfg");
+    const uint32_t constants[] = {100, 1, 1, 180, 12};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(dwordAt(bytes, 13 + 4 * k), constants[k]) << "dword " << k;
+    EXPECT_EQ(bytes.substr(33, 12), std::string("Стандартный", 12));
+    EXPECT_EQ(std::memcmp(bytes.data() + 45, &gFont.description, 60), 0) << "the font description";
+    EXPECT_EQ(dwordAt(bytes, 105), gFont.textColor);
+    EXPECT_EQ(dwordAt(bytes, 109), gFont.backgroundColor);
+    EXPECT_EQ(bytes[113], 0) << "Smooth";
+    EXPECT_EQ(uint8_t(bytes[114]), 7);
+    EXPECT_EQ(uint8_t(bytes[115]), gHalfScreenLevel);
+    EXPECT_EQ(uint8_t(bytes[116]), gWaveLevel);
+    const uint32_t flags = (gOptions.autoOpenLast ? 1 : 0) | (gOptions.smoothNewLine ? 2 : 0) |
+                           (gOptions.instantHalfShift ? 4 : 0);
+    EXPECT_EQ(dwordAt(bytes, 117), flags) << "not maximised";
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    GetWindowPlacement(gApp.mainWindow, &placement);
+    const RECT& r = placement.rcNormalPosition;
+    EXPECT_EQ(int32_t(dwordAt(bytes, 125)), r.left);
+    EXPECT_EQ(int32_t(dwordAt(bytes, 129)), r.top);
+    EXPECT_EQ(int32_t(dwordAt(bytes, 133)), r.right);
+    EXPECT_EQ(int32_t(dwordAt(bytes, 137)), r.bottom);
+    EXPECT_EQ(bytes.substr(121, 4), std::string(4, '\0'));
+    EXPECT_EQ(bytes.substr(141, 48), std::string(48, '\0'));
+}
+
+} // namespace
