@@ -92,6 +92,19 @@ void replaceDocument(LoadedBook& book)
     gViewport.documentShown = true;
 }
 
+// The line holding the reading position on top of the new layout, the
+// scroll bar and readout following, and a running wave in step with it.
+void placeReadingPosition()
+{
+    seekTopLine();
+    if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
+        putWaveInStep();
+        forgetWaveSeparator();
+    }
+    syncScrollBar();
+    gViewport.firstLineY = kTopMargin;
+}
+
 void setEncodingMarks()
 {
     HMENU encodings = GetSubMenu(GetMenu(gApp.mainWindow), 1);
@@ -205,13 +218,7 @@ void openBookReplacing(const char* pathOnScreen)
         setEncodingMarks();
         loadSettings();
         updateRecentFiles(gBook.currentPath);
-        seekTopLine();
-        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
-            putWaveInStep();
-            forgetWaveSeparator();
-        }
-        syncScrollBar();
-        gViewport.firstLineY = kTopMargin;
+        placeReadingPosition();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
 }
@@ -237,13 +244,7 @@ void reencodeBook(TextEncoding encoding)
         replaceDocument(book);
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;
-        seekTopLine();
-        if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
-            putWaveInStep();
-            forgetWaveSeparator();
-        }
-        syncScrollBar();
-        gViewport.firstLineY = kTopMargin;
+        placeReadingPosition();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
 }
