@@ -125,7 +125,7 @@ EOF
 # files, most recent first. The fixed part must hold its constants and the
 # built-in options; the table and the list must be exactly as given.
 check_cfg() {
-    local name=$1 records=$2 recent=$3 cfg=$app_dir/zorva.cfg out why= spec file off size
+    local name=$1 records=$2 recent=$3 cfg=$app_dir/zorva.cfg out why= record file off size
     local want got i=0 tag gname gsize goff ghead gextra
     if [ ! -f "$cfg" ]; then
         fail "$name" "no zorva.cfg beside the exe"
@@ -148,8 +148,8 @@ check_cfg() {
     [ "$(field rect)" = "0 0 600 300" ] || why+=" window rectangle is $(field rect);"
     [ "$(field records)" = "$(wc -w <<<"$records")" ] ||
         why+=" $(field records) position records, expected $(wc -w <<<"$records");"
-    for spec in $records; do
-        file=${spec%%:*} off=${spec#*:}
+    for record in $records; do
+        file=${record%%:*} off=${record#*:}
         i=$((i + 1))
         size=$(stat -c %s "$base/$file.keep")
         got=$(awk -v i=$i '$1 == "record" && ++n == i' <<<"$out")

@@ -285,12 +285,12 @@ check_window_geometry() {
 BUTTONS="open:5:24 font:35:24 colours:62:24 slower:95:24 faster:245:24:noleft auto:305:50 settings:360:24"
 
 check_toolbar() {
-    local shot=$1 strip face spec name x w opt box inkn bad side sx sy sw sh fails=
+    local shot=$1 strip face button name x w opt box inkn bad side sx sy sw sh fails=
     strip=$shots/toolbar.png
     crop "$shot" "$PX" "$PY" $((CW - 2 * PANEL_IN)) $((PANEL_H - 2 * PANEL_IN)) "$strip"
     face=$(main_colour "$strip")
-    for spec in $BUTTONS; do
-        IFS=: read -r name x w opt <<<"$spec"
+    for button in $BUTTONS; do
+        IFS=: read -r name x w opt <<<"$button"
         box=$shots/button-$name.png
         crop "$strip" "$x" 1 "$w" 24 "$box"
         inkn=$(count_not "$box" "$face")
