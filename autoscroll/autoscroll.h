@@ -22,6 +22,10 @@ extern std::atomic<uint32_t> gTimerPeriod;
 extern std::atomic<uint32_t> gTicksPerAction;
 extern std::atomic<uint32_t> gActionCountdown;
 
+// The rate readout of the toolbar; from either thread (the text is set by
+// the main thread while the caller waits).
+void setRateReadout(uint32_t value);
+
 void startAutoScroll();
 void stopAutoScroll();
 // The stop at the end of the text, from a tick or a main-thread handler.

@@ -16,6 +16,12 @@ std::atomic<uint32_t> gTimerPeriod{0};
 std::atomic<uint32_t> gTicksPerAction{1};
 std::atomic<uint32_t> gActionCountdown{1};
 
+void setRateReadout(uint32_t value)
+{
+    char text[12];
+    SetDlgItemTextA(gApp.panel, IDC_TB_RATE, formatDecimal(value, text));
+}
+
 namespace {
 
 constexpr UINT kTimerResolution = 10;
@@ -43,12 +49,6 @@ uint32_t setTimer()
     gTimerPeriod = plan.period;
     gTimerMode = gScrollMode.load();
     return timeSetEvent(plan.period, kTimerResolution, autoScrollTick, 0, TIME_PERIODIC);
-}
-
-void setRateReadout(uint32_t value)
-{
-    char text[12];
-    SetDlgItemTextA(gApp.panel, IDC_TB_RATE, formatDecimal(value, text));
 }
 
 void redrawAutoButton()

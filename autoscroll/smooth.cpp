@@ -8,27 +8,21 @@
 #include "view/document.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
+#include "view/view_window.h"
 #include "view/viewport.h"
 
 namespace {
 
-constexpr int kTextX = 5;
 constexpr DWORD kRateWindowMs = 2000;
 
 // Touched by the timer thread only.
 uint32_t rateTickCount = 0;
 DWORD rateShownAt = 0;
 
-void setRate(uint32_t value)
-{
-    char text[12];
-    SetDlgItemTextA(gApp.panel, IDC_TB_RATE, formatDecimal(value, text));
-}
-
 void stopAtEnd()
 {
     haltAutoScroll();
-    setRate(0);
+    setRateReadout(0);
 }
 
 // Paints the bottom pixel row from the line that covers it; false at the
@@ -50,19 +44,10 @@ bool paintBottomRow(int width, int height)
     const uint32_t line = top + uint32_t(n);
     if (line >= count)
         return false;
-    const ScreenLine screen = screenLine(gLineTable, gDocument, line);
-    RECT row = {0, height - 1, width, height};
-    if (screen.length == 0) {
-        // An empty line still wipes the row: left alone, the row scrolled up
-        // from below would be copied down the page tick after tick.
-        ExtTextOutA(gFont.viewDc, kTextX, height - 1, ETO_OPAQUE, &row, "", 0, nullptr);
-        return true;
-    }
-    const uint8_t* bytes = gDocument.bytes + screen.start;
-    const int32_t target = int32_t(gViewport.viewWidth) - int32_t(kSideMargins);
-    const uint32_t drawn = prepareLine(bytes, screen.length, screen.endsParagraph, target, gCharWidths, gAdvances);
-    ExtTextOutA(gFont.viewDc, kTextX, firstY + n * lineHeight, ETO_CLIPPED | ETO_OPAQUE, &row,
-                reinterpret_cast<const char*>(bytes), drawn, reinterpret_cast<const INT*>(gAdvances.entries));
+    // Also an empty line wipes the row: left alone, the row scrolled up from
+    // below would be copied down the page tick after tick.
+    const RECT row = {0, height - 1, width, height};
+    drawScreenLine(gFont.viewDc, screenLine(gLineTable, gDocument, line), firstY + n * lineHeight, row, ETO_CLIPPED);
     return true;
 }
 
@@ -73,7 +58,7 @@ void countRate()
         ++rateTickCount;
         return;
     }
-    setRate((rateTickCount + 1) / 2);
+    setRateReadout((rateTickCount + 1) / 2);
     rateShownAt = now;
     rateTickCount = 0;
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kTextX = 5;
 constexpr int kSeparatorInset = 3;
 
 POINT WaveSeparator[2] = {};
@@ -50,12 +49,8 @@ void writeRow(uint32_t line, int y)
     const ScreenLine screen = screenLine(gLineTable, gDocument, line);
     if (screen.length == 0 && !screen.hasCrLf)
         return;
-    const uint8_t* bytes = gDocument.bytes + screen.start;
-    const int32_t target = int32_t(gViewport.viewWidth) - int32_t(kSideMargins);
-    const uint32_t drawn = prepareLine(bytes, screen.length, screen.endsParagraph, target, gCharWidths, gAdvances);
-    RECT row = {0, y, int(gViewport.viewWidth), y + int(gViewport.lineHeight)};
-    ExtTextOutA(gFont.viewDc, kTextX, y, ETO_OPAQUE, &row, reinterpret_cast<const char*>(bytes), drawn,
-                reinterpret_cast<const INT*>(gAdvances.entries));
+    const RECT row = {0, y, int(gViewport.viewWidth), y + int(gViewport.lineHeight)};
+    drawScreenLine(gFont.viewDc, screen, y, row, 0);
 }
 
 int rowTop(uint32_t row)

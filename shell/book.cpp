@@ -70,8 +70,7 @@ bool loadBook(HANDLE file, TextEncoding encoding, LoadedBook& book)
         return false;
     convertCodePage(imported.text.bytes, imported.text.length, encoding);
     readViewSize();
-    const uint32_t width = gViewport.viewWidth > kSideMargins ? gViewport.viewWidth - kSideMargins : 1;
-    book.table = layoutLines(imported.text.bytes, imported.text.length, gCharWidths, width);
+    book.table = layoutLines(imported.text.bytes, imported.text.length, gCharWidths, layoutWidth());
     if (!book.table.cells) {
         releaseDocumentText(imported.text);
         return false;
@@ -103,20 +102,6 @@ void placeReadingPosition()
     }
     syncScrollBar();
     gViewport.firstLineY = kTopMargin;
-}
-
-void setEncodingMarks()
-{
-    HMENU encodings = GetSubMenu(GetMenu(gApp.mainWindow), 1);
-    MENUITEMINFOA item = {};
-    item.cbSize = sizeof item;
-    item.fMask = MIIM_STATE;
-    for (UINT position = 0; position < 3; ++position) {
-        item.fState = 0;
-        SetMenuItemInfoA(encodings, position, TRUE, &item);
-    }
-    item.fState = MFS_CHECKED;
-    SetMenuItemInfoA(encodings, UINT(gBook.currentEncoding), TRUE, &item);
 }
 
 void setTitle()
@@ -159,6 +144,20 @@ bool chooseFile()
 }
 
 } // namespace
+
+void showEncodingMarks()
+{
+    HMENU encodings = GetSubMenu(gApp.menu, 1);
+    MENUITEMINFOA item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STATE;
+    for (UINT position = 0; position < 3; ++position) {
+        item.fState = 0;
+        SetMenuItemInfoA(encodings, position, TRUE, &item);
+    }
+    item.fState = MFS_CHECKED;
+    SetMenuItemInfoA(encodings, UINT(gBook.currentEncoding), TRUE, &item);
+}
 
 void showOpenError()
 {
@@ -215,7 +214,7 @@ void openBookReplacing(const char* pathOnScreen)
         gBook.bookLoaded = true;
         setTitle();
         gBook.currentEncoding = TextEncoding::Ansi;
-        setEncodingMarks();
+        showEncodingMarks();
         loadSettings();
         updateRecentFiles(gBook.currentPath);
         placeReadingPosition();
@@ -226,7 +225,7 @@ void openBookReplacing(const char* pathOnScreen)
 void reencodeBook(TextEncoding encoding)
 {
     gBook.currentEncoding = encoding;
-    setEncodingMarks();
+    showEncodingMarks();
     HANDLE file = gBook.currentPath[0] ? openBookFile(gBook.currentPath) : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE) {
         showOpenError();

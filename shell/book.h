@@ -26,3 +26,5 @@ void openBook();
 void openBookReplacing(const char* pathOnScreen);
 void reencodeBook(TextEncoding encoding);
 void showOpenError();
+// Checks the Encoding menu's item of currentEncoding, unchecks the others.
+void showEncodingMarks();

@@ -104,14 +104,6 @@ bool routeCommand(WORD command)
     return false;
 }
 
-void setEncodingMarks()
-{
-    HMENU encoding = GetSubMenu(gApp.menu, 1);
-    for (int position = 2; position >= 0; --position)
-        CheckMenuItem(encoding, UINT(position), MF_BYPOSITION | MF_UNCHECKED);
-    CheckMenuItem(encoding, 0, MF_BYPOSITION | MF_CHECKED);
-}
-
 void onCreate(HWND window)
 {
     gApp.mainWindow = window;
@@ -130,7 +122,8 @@ void onCreate(HWND window)
                                      nullptr);
     UpdateWindow(gApp.scrollBar);
 
-    setEncodingMarks();
+    // No book yet: ANSI shows checked from the start.
+    showEncodingMarks();
     // The default font first: a settings file too short to hold a whole
     // font description leaves it in place.
     setDefaultFontDescription();

@@ -28,8 +28,7 @@ void showWelcomeText()
     gDocument = {bytes, kAboutTextLength, kAboutTextLength};
 
     readViewSize();
-    const uint32_t width = gViewport.viewWidth > kSideMargins ? gViewport.viewWidth - kSideMargins : 1;
-    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, width);
+    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, layoutWidth());
     if (!table.cells)
         return;
     releaseLineTable(gLineTable);

@@ -22,6 +22,12 @@ uint32_t pageLines()
     return std::max<uint32_t>(gViewport.visibleLines, 1);
 }
 
+uint32_t layoutWidth()
+{
+    const uint32_t width = gViewport.viewWidth;
+    return width > kSideMargins ? width - kSideMargins : 1;
+}
+
 uint32_t maxTop()
 {
     const uint64_t count = gViewport.lineCount;

@@ -24,6 +24,19 @@ void fillRect(HDC dc, HBRUSH brush, int left, int top, int right, int bottom)
     FillRect(dc, &rect, brush);
 }
 
+} // namespace
+
+void drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UINT options)
+{
+    const uint8_t* bytes = gDocument.bytes + line.start;
+    const uint32_t drawn = prepareLine(bytes, line.length, line.endsParagraph, int32_t(layoutWidth()), gCharWidths,
+                                       gAdvances);
+    ExtTextOutA(dc, kTextX, y, ETO_OPAQUE | options, &rect, reinterpret_cast<const char*>(bytes), drawn,
+                reinterpret_cast<const INT*>(gAdvances.entries));
+}
+
+namespace {
+
 void drawPage(HDC dc)
 {
     const int width = int(gViewport.viewWidth);
@@ -45,16 +58,12 @@ void drawPage(HDC dc)
     if (line < count)
         gViewport.readingOffset = lineStart(gLineTable, line);
 
-    const int32_t targetWidth = int32_t(gViewport.viewWidth) - int32_t(kSideMargins);
     for (uint32_t row = 0; row < rows && line < count; ++row, ++line) {
         const ScreenLine screen = screenLine(gLineTable, gDocument, line);
         if (screen.length == 0 && !screen.hasCrLf)
             break;
-        RECT rect = {0, y, width, y + int(lineHeight)};
-        const uint8_t* bytes = gDocument.bytes + screen.start;
-        const uint32_t drawn = prepareLine(bytes, screen.length, screen.endsParagraph, targetWidth, gCharWidths, gAdvances);
-        ExtTextOutA(dc, kTextX, y, ETO_OPAQUE, &rect, reinterpret_cast<const char*>(bytes), drawn,
-                    reinterpret_cast<const INT*>(gAdvances.entries));
+        const RECT rect = {0, y, width, y + int(lineHeight)};
+        drawScreenLine(dc, screen, y, rect, 0);
         y += int(lineHeight);
     }
     fillRect(dc, brush, 0, y, width, height);

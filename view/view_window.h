@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/line_table.h"
+
 extern const char kViewClassName[];
 
 bool registerViewClass(HINSTANCE instance);
@@ -16,6 +18,11 @@ void onWheel(WPARAM wParam);
 void onVerticalScroll(WPARAM wParam);
 void onMainWindowSize(LPARAM lParam);
 void onBack();
+
+// Draws one screen line, justified unless it ends its paragraph, at x 5 and
+// y, its rectangle filled with the background first (also for a line with
+// nothing to draw). `options` adds to ETO_OPAQUE, e.g. ETO_CLIPPED.
+void drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UINT options);
 
 // Asks for a repaint without erasing, then updates scroll bar and readout.
 void refreshView();

@@ -35,6 +35,9 @@ extern BackStack gBackStack;
 // A view lower than one line still moves as if one line fitted, so that
 // no page arithmetic runs below zero.
 uint32_t pageLines();
+// The width lines are laid out for: the view less its two margins, and at
+// least 1 while the view is narrower than them (minimised).
+uint32_t layoutWidth();
 uint32_t maxTop();
 void clampTopLine();
 

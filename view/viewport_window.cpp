@@ -92,9 +92,7 @@ void seekTopLine()
 void relayout()
 {
     readViewSize();
-    // A view narrower than its margins (minimised) still gets a positive width.
-    const uint32_t width = gViewport.viewWidth > kSideMargins ? gViewport.viewWidth - kSideMargins : 1;
-    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, width);
+    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, layoutWidth());
     if (!table.cells)
         return; // no memory for a new table: keep the old layout
     LineTable old = gLineTable;

@@ -46,20 +46,6 @@ protected:
     {
         AutoScrollTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(sizeView(400, kRows, 7));
-        parkHalfScreenFrame();
-    }
-
-    // Every stop erases the last half-screen frame where it was drawn,
-    // text or not (StopLeavesTheTextWhereAHalfScreenFrameOnceWas). So that
-    // the other tests see the smooth scroll alone, whatever ran before,
-    // that place is moved far below the view: the frame of a page said to
-    // have 100000 rows.
-    static void parkHalfScreenFrame()
-    {
-        gViewport.visibleLines = 100000;
-        SendMessageA(gApp.mainWindow, UM_FRAMESHOW, 0, 0);
-        UpdateWindow(gApp.view);
-        za::repaintedView();
     }
 
     // Rows above which a repaint may differ from the scrolled page: for

@@ -35,22 +35,6 @@ protected:
     {
         AutoScrollTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(sizeView(400, kRows, 7));
-        parkSeparator();
-    }
-
-    // A wave's first step erases the separator where the last run left it,
-    // text or not (AFreshStartLeavesTheTextWhereAnEarlierRunsSeparatorWas).
-    // So that the other tests see their own run alone, whatever ran
-    // before, one step is written far below the view, and its separator
-    // with it.
-    static void parkSeparator()
-    {
-        zw::showDocument(za::shortLines(0, 60));
-        gWaveNextLine = 1;
-        gWaveRow = 100000;
-        SendMessageA(gApp.mainWindow, UM_WAVELINE, gWaveRow, 0);
-        gWaveRow = 1;
-        za::repaintedView();
     }
 
     // Row r (1 = top) starts here; the separator under it lies on the next
