@@ -20,6 +20,8 @@ exec </dev/null
 here=$(cd "$(dirname "$0")" && pwd -P)
 root=$(cd "$here/../.." && pwd -P)
 . "$root/tools/wine-session.sh"
+# The window layout, the checks' bookkeeping and the screen helpers.
+. "$here/lib.sh"
 
 exe=$1
 if [ ! -f "$exe" ]; then
@@ -33,15 +35,6 @@ TITLE='Zorvaline - Без имени'
 FONT_TITLE='Шрифт'
 COLOUR_TITLE='Выбор цвета'
 
-# Wine's own frame under the virtual desktop at its default metrics
-# (measured): sizing border 4, caption 19, one-line menu bar 19. The client
-# area therefore starts at (4, 42) of the window. The toolbar panel has a
-# dialog frame of 3, so its controls sit 3 pixels further in.
-FRAME=4
-CLIENT_Y=$((FRAME + 19 + 19))
-PANEL_IN=3
-PANEL_H=32
-SCROLL_W=20
 MARGIN=5     # the text's top and side margins
 
 # The small window for paging: a view of three 16-pixel lines once the
@@ -49,28 +42,9 @@ MARGIN=5     # the text's top and side margins
 SMALL_W=250
 SMALL_H=134
 
-passed=0
-failed=0
 reader_pid=
 win=
 t_start=$(date +%s%N)
-
-ok() { passed=$((passed + 1)); echo "ok $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
-
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
-# wait_for MS CMD...: runs CMD every 50 ms until it succeeds or MS pass.
-wait_for() {
-    local limit=$1 t0
-    shift
-    t0=$(now_ms)
-    while :; do
-        "$@" && return 0
-        [ $(( $(now_ms) - t0 )) -ge "$limit" ] && return 1
-        sleep 0.05
-    done
-}
 
 cleanup() {
     if [ -n "$reader_pid" ] && _zorva_alive "$reader_pid"; then
@@ -85,26 +59,6 @@ trap 'exit 143' TERM HUP
 
 # ---- screen helpers -------------------------------------------------------
 
-# grab FILE X Y W H: one region of the screen.
-grab() {
-    import -window root -crop "${4}x${5}+${2}+${3}" +repage "$1" 2>/dev/null
-}
-
-# same A B: true when two images are pixel-identical.
-same() {
-    compare -metric AE "$1" "$2" null: >/dev/null 2>&1
-}
-
-# diff_count A B: how many pixels differ.
-diff_count() {
-    compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1
-}
-
-# crop SRC X Y W H DST
-crop() {
-    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$6"
-}
-
 # The most frequent colour of an image, as #RRGGBB.
 main_colour() {
     convert "$1" -format %c histogram:info:- 2>/dev/null |
@@ -115,11 +69,6 @@ main_colour() {
 count_not() {
     convert "$1" -depth 8 txt:- |
         awk -v c="$2" 'NR > 1 && toupper($3) != toupper(c) { n++ } END { print n + 0 }'
-}
-
-# Dark pixels (grey level below 40 %): text, arrows, outlines.
-count_dark() {
-    convert "$1" -colorspace Gray -threshold 40% -format '%[fx:round(w*h*(1-mean))]' info:
 }
 
 # rows FILE BG: for each row of the image "y inkcount signature", where ink
@@ -176,17 +125,6 @@ moved_up() {
 
 # ---- the reader's window --------------------------------------------------
 
-find_window() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
-}
-
-# Sets X Y WIDTH HEIGHT of window $1.
-geometry() {
-    local out
-    out=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
-    eval "$(printf '%s\n' "$out" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9-]+$')"
-}
-
 # Screen rectangles of the client area, the view's client area (inside its
 # one-pixel border) and the scroll bar, from the current window size.
 layout() {
@@ -199,7 +137,6 @@ layout() {
     PX=$((CX + PANEL_IN)) PY=$((CY + PANEL_IN))
 }
 
-grab_view() { grab "$1" "$VX" "$VY" "$VW" "$VH"; }
 grab_client() { grab "$1" "$CX" "$CY" "$CW" "$CH"; }
 
 # The view until two grabs 60 ms apart agree (a paint may be under way).
