@@ -82,12 +82,22 @@ void applyFixedPart(const FixedSettings& fixed)
     applyPlacement(fixed.restoredRect);
 }
 
-HANDLE openSettingsFile(DWORD disposition)
+HANDLE openSettingsFile(DWORD access, DWORD disposition)
 {
     if (!gApp.settingsPath[0])
         return INVALID_HANDLE_VALUE;
-    return CreateFileA(gApp.settingsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(gApp.settingsPath, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// On a read-only medium, or a file whose writes another program holds,
+// the file can still be read: the places in it are not lost for that.
+HANDLE openSettingsForReading()
+{
+    HANDLE file = openSettingsFile(GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        file = openSettingsFile(GENERIC_READ, OPEN_EXISTING);
+    return file;
 }
 
 bool readWholeFile(HANDLE file, std::vector<uint8_t>& bytes)
@@ -102,11 +112,79 @@ bool readWholeFile(HANDLE file, std::vector<uint8_t>& bytes)
     return size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
 }
 
+bool writeWholeFile(HANDLE file, const std::vector<uint8_t>& bytes)
+{
+    DWORD written = 0;
+    return WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+}
+
+// The old way, kept for when the file cannot be replaced: from the first
+// byte, never shortened, since readers go by the counts.
+void writeInPlace(const std::vector<uint8_t>& content)
+{
+    HANDLE file = openSettingsFile(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    writeWholeFile(file, content);
+    CloseHandle(file);
+}
+
+// What an in-place write would leave: the new content, then whatever the
+// file now holds beyond it. False when the file exists but cannot be read,
+// since replacing it would then lose those bytes.
+bool imageAsWrittenOver(const std::vector<uint8_t>& content, std::vector<uint8_t>& image)
+{
+    image = content;
+    HANDLE file = openSettingsFile(GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    std::vector<uint8_t> old;
+    const bool read = readWholeFile(file, old);
+    CloseHandle(file);
+    if (!read)
+        return false;
+    if (old.size() > content.size())
+        image.insert(image.end(), old.begin() + std::ptrdiff_t(content.size()), old.end());
+    return true;
+}
+
+enum class Replace { Done, NotPossible, Abandoned };
+
+// The whole new file goes to a temporary file beside the old one first and
+// then takes its place in one rename, so a full disk, a crash or a second
+// copy of the program never leaves half a file for the next start.
+Replace replaceSettingsFile(const std::vector<uint8_t>& content)
+{
+    std::vector<uint8_t> image;
+    if (!imageAsWrittenOver(content, image))
+        return Replace::NotPossible;
+    char tempPath[MAX_PATH];
+    if (!GetTempFileNameA(gApp.exeFolder, "zrv", 0, tempPath))
+        return Replace::NotPossible;
+    HANDLE temp = CreateFileA(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (temp == INVALID_HANDLE_VALUE) {
+        DeleteFileA(tempPath);
+        return Replace::NotPossible;
+    }
+    const bool whole = writeWholeFile(temp, image) && FlushFileBuffers(temp);
+    CloseHandle(temp);
+    if (!whole) {
+        // The disk is full or failing: writing over the old file now could
+        // stop half-way, so it keeps what it has until the next save.
+        DeleteFileA(tempPath);
+        return Replace::Abandoned;
+    }
+    if (MoveFileExA(tempPath, gApp.settingsPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Replace::Done;
+    DeleteFileA(tempPath);
+    return Replace::NotPossible;
+}
+
 } // namespace
 
 bool loadSettings()
 {
-    HANDLE file = openSettingsFile(OPEN_EXISTING);
+    HANDLE file = openSettingsForReading();
     if (file == INVALID_HANDLE_VALUE) {
         gViewport.readingOffset = 0;
         return false;
@@ -155,13 +233,12 @@ void saveSettings()
     }
     const std::vector<uint8_t> content = buildSettingsFile(gSettingsFile, fixed, gRecentFiles);
 
-    HANDLE file = openSettingsFile(OPEN_ALWAYS);
-    if (file == INVALID_HANDLE_VALUE)
+    if (!gApp.settingsPath[0])
         return;
-    // From the first byte, never shortened: readers go by the counts.
-    DWORD written = 0;
-    WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr);
-    CloseHandle(file);
+    // Another program holding the file open keeps it from being replaced,
+    // but may still let it be written.
+    if (replaceSettingsFile(content) == Replace::NotPossible)
+        writeInPlace(content);
 }
 
 void applyStartPlacement()

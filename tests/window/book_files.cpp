@@ -423,6 +423,7 @@ SavedSettings readSettings()
         at += length;
     }
     saved.wellFormed = true;
+    saved.contentLength = at;
     return saved;
 }
 

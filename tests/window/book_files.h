@@ -139,6 +139,7 @@ struct SavedSettings {
     std::string fixed;       // the first 189 bytes
     std::vector<SavedRecord> records;
     std::vector<std::string> recent;
+    size_t contentLength = 0; // where the recent-files block ends, when well-formed
 };
 SavedSettings readSettings();
 std::string settingsBytes();

@@ -294,4 +294,84 @@ TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
     EXPECT_EQ(bytes.substr(141, 48), std::string(48, '\0'));
 }
 
+// Temporary files the save leaves in the settings file's folder.
+std::vector<std::string> temporaryFilesBeside()
+{
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((std::string(gApp.exeFolder) + "\\zrv*.tmp").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.push_back(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return found;
+}
+
+// A save replaces the file as a whole, yet leaves exactly what writing over
+// it from its first byte would: the new content, then the old bytes beyond.
+TEST_F(Settings, SaveLeavesWhatAWriteFromTheFirstByteLeavesAndNoTemporaryFile)
+{
+    openNew("первая.txt", zb::sentenceLines(300, "Первая"));
+    pageDown(2);
+    const uint32_t offsetA = gViewport.readingOffset;
+    openNew("вторая.txt", zb::sentenceLines(100, "Вторая"));
+    std::string old = zb::settingsBytes();
+    ASSERT_TRUE(zb::readSettings().wellFormed);
+    for (int k = 0; k < 5000; ++k)
+        old.push_back(char('a' + k % 26));
+    zb::writeFile(gApp.settingsPath, old);
+
+    pageDown(1);
+    const uint32_t offsetB = gViewport.readingOffset;
+    openNew("третья.txt", zb::sentenceLines(100, "Третья"));
+    const std::string now = zb::settingsBytes();
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    ASSERT_EQ(saved.records.size(), 2u);
+    EXPECT_EQ(saved.records[0].offset, offsetA);
+    EXPECT_EQ(saved.records[1].offset, offsetB);
+    ASSERT_LT(saved.contentLength, old.size());
+    EXPECT_EQ(now.size(), old.size()) << "never shortened";
+    EXPECT_TRUE(zb::sameBytes(now.substr(saved.contentLength), old.substr(saved.contentLength)));
+    EXPECT_EQ(temporaryFilesBeside(), std::vector<std::string>{});
+}
+
+// Another program reads the file and shares writing but not deleting, so
+// the file cannot be replaced: the save writes it in place instead.
+TEST_F(Settings, FileThatCannotBeReplacedIsWrittenInPlace)
+{
+    const auto holdForReading = [](const std::string& path) {
+        return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    // The set-up first: a rename over a file held this way fails.
+    const std::string probe = folder_.path("probe.cfg");
+    const std::string other = folder_.path("other.cfg");
+    zb::writeFile(probe, "old");
+    zb::writeFile(other, "new");
+    HANDLE heldProbe = holdForReading(probe);
+    ASSERT_NE(heldProbe, INVALID_HANDLE_VALUE);
+    const BOOL renamed = MoveFileExA(other.c_str(), probe.c_str(), MOVEFILE_REPLACE_EXISTING);
+    CloseHandle(heldProbe);
+    ASSERT_FALSE(renamed) << "a held file was replaced: the case cannot be made here";
+
+    openNew("первая.txt", zb::sentenceLines(300, "Первая"));
+    pageDown(2);
+    const uint32_t offsetA = gViewport.readingOffset;
+    HANDLE held = holdForReading(gApp.settingsPath);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    zb::MessageBoxes messages;
+    openNew("вторая.txt", zb::sentenceLines(100, "Вторая"));
+    CloseHandle(held);
+    EXPECT_TRUE(messages.finish().empty());
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    const zb::SavedRecord* recordA = zb::findRecord(saved, "первая.txt", 300 * kLine);
+    ASSERT_NE(recordA, nullptr) << "the place reached the file";
+    EXPECT_EQ(recordA->offset, offsetA);
+    EXPECT_EQ(temporaryFilesBeside(), std::vector<std::string>{});
+}
+
 } // namespace
