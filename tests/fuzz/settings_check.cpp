@@ -294,13 +294,20 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
         const std::vector<Record> secondRecords = recordsOf(second.file.tableCopy);
         if (!(secondRecords == records))
             return which + describe(secondRecords) + ", not " + describe(records);
-        for (const Record& record : records) {
-            const uint32_t want = expectedOffset(records, record);
-            const uint32_t name = uint32_t(record.name.size());
-            if (savedOffset(first.file, record.name.data(), name, record.size) != want)
-                return "before the save, a key's saved offset is not " + std::to_string(want);
-            if (savedOffset(second.file, record.name.data(), name, record.size) != want)
-                return which + "a key's saved offset is not " + std::to_string(want);
+        // Every record's key, and the same name with another size, which
+        // is another book unless the table holds that key too.
+        for (const Record& exact : records) {
+            Record nearMiss = exact;
+            ++nearMiss.size;
+            const Record* const keys[] = {&exact, &nearMiss};
+            for (const Record* key : keys) {
+                const uint32_t want = expectedOffset(records, *key);
+                const uint32_t name = uint32_t(key->name.size());
+                if (savedOffset(first.file, key->name.data(), name, key->size) != want)
+                    return "before the save, a key's saved offset is not " + std::to_string(want);
+                if (savedOffset(second.file, key->name.data(), name, key->size) != want)
+                    return which + "a key's saved offset is not " + std::to_string(want);
+            }
         }
         if (buildSettingsFile(second.file, second.fixed, second.recent) != content)
             return which + "saving it again gives other bytes";
