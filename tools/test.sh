@@ -2,7 +2,8 @@
 # Builds and runs every test: native engine, logic and tool tests under
 # ASan and UBSan, the picture tool's tests, the same engine and logic tests
 # compiled for 32-bit Windows and the window tests of the real program under
-# Wine, a short fuzzing run, and a build of the benchmarks so they do not rot.
+# Wine, a short fuzzing run of each target, and a build of the benchmarks so
+# they do not rot.
 # Starts its own Xvfb and Wine prefix; needs no display.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,7 +71,12 @@ blackbox_books() {
 }
 
 fuzz_short() {
-    tools/build.sh fuzz && tools/fuzz.sh engine 30
+    tools/build.sh fuzz || return 1
+    local target status=0
+    for target in engine settings; do
+        tools/fuzz.sh "$target" 20 || status=1
+    done
+    return "$status"
 }
 
 picture_tool_tests() {
@@ -89,7 +95,7 @@ stage "help file" help_check
 stage "wine tests" wine_tests
 stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
-stage "fuzzing (30 s)" fuzz_short
+stage "fuzzing (20 s per target)" fuzz_short
 stage "benchmark build" bench_build
 
 if [ "$failed" -ne 0 ]; then

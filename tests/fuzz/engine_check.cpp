@@ -1,0 +1,87 @@
+#include "tests/fuzz/engine_check.h"
+
+#include "engine/codepages.h"
+#include "engine/document_text.h"
+#include "engine/justify.h"
+#include "engine/line_table.h"
+
+namespace {
+
+std::string lineFault(const DocumentText& text, const CharWidthTable& widths, uint32_t widthLimit,
+                      const LineTable& table, AdvanceArray& advances)
+{
+    const uint32_t n = lineCount(table);
+    if (n < 1 || lineStart(table, 0) != 0 || table.cells[1 + n] != 0)
+        return "the line table is not n starts from 0 and a terminating 0";
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t start = lineStart(table, i);
+        if (start > text.length)
+            return "line " + std::to_string(i) + " starts past the text";
+        if (i + 1 < n && lineStart(table, i + 1) <= start)
+            return "line " + std::to_string(i + 1) + " does not start after line " + std::to_string(i);
+        const ScreenLine line = screenLine(table, text, i);
+        const uint32_t drawn = prepareLine(text.bytes + line.start, line.length, line.endsParagraph,
+                                           int32_t(widthLimit), widths, advances);
+        if (drawn > line.length)
+            return "line " + std::to_string(i) + " draws more bytes than it has";
+        int64_t sum = 0;
+        bool stretched = false;
+        for (uint32_t k = 0; k < drawn; ++k) {
+            sum += advances.entries[k];
+            stretched = stretched || advances.entries[k] != int32_t(widths.width[text.bytes[line.start + k]]);
+        }
+        // A stretched line always ends on the right margin.
+        if (stretched && sum != int64_t(widthLimit))
+            return "stretched line " + std::to_string(i) + " is " + std::to_string(sum) + " pixels wide, not " +
+                   std::to_string(widthLimit);
+    }
+    return "";
+}
+
+} // namespace
+
+std::string engineFault(const uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return "";
+    const TextEncoding encoding = static_cast<TextEncoding>(data[0] % 3);
+    const uint32_t widthLimit = data[1] * 4u;
+    const uint8_t fontSeed = data[2];
+    const uint8_t zeroWidthByte = data[3];
+    data += 4;
+    size -= 4;
+
+    CharWidthTable widths;
+    for (uint32_t b = 0; b < 256; ++b)
+        widths.width[b] = 1 + (b * 7 + fontSeed) % 23;
+    widths.width[zeroWidthByte] = 0;
+
+    ImportResult imported = importText(size ? data : nullptr, uint32_t(size));
+    if (!imported.ok)
+        return "importText failed";
+    DocumentText& text = imported.text;
+    std::string fault;
+    if (text.length >= text.capacity)
+        fault = "the text fills its buffer";
+    for (uint32_t k = 0; fault.empty() && k < text.length; ++k) {
+        if (text.bytes[k] == 0x09)
+            fault = "a TAB is left at " + std::to_string(k);
+    }
+    if (fault.empty()) {
+        convertCodePage(text.bytes, text.length, encoding);
+        LineTable table = layoutLines(text.bytes, text.length, widths, widthLimit);
+        AdvanceArray advances;
+        if (table.cells == nullptr)
+            fault = "layoutLines failed";
+        else if (!initAdvanceArray(advances))
+            fault = "initAdvanceArray failed";
+        else {
+            fault = lineFault(text, widths, widthLimit, table, advances);
+            releaseAdvanceArray(advances);
+        }
+        if (table.cells != nullptr)
+            releaseLineTable(table);
+    }
+    releaseDocumentText(text);
+    return fault;
+}

@@ -1,0 +1,13 @@
+// The engine fuzz target's check, callable without libFuzzer so that the
+// corpus can be replayed as an ordinary test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Any bytes as a book (the first four choose the encoding, the width and
+// the font), through import, conversion, layout and the preparation of
+// every line. Returns what the painting could not rely on, or "" when all
+// holds.
+std::string engineFault(const uint8_t* data, size_t size);

@@ -1,0 +1,316 @@
+#include "tests/fuzz/settings_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "persist/settings_file.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A record as the file format lays it out, read by this check's own walk.
+struct Record {
+    std::string name;
+    uint32_t offset;
+    uint32_t size;
+    uint32_t reserved;
+    std::vector<uint32_t> extras;
+
+    bool operator==(const Record& other) const
+    {
+        return name == other.name && offset == other.offset && size == other.size && reserved == other.reserved &&
+               extras == other.extras;
+    }
+};
+
+uint32_t dwordIn(const Bytes& bytes, uint64_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+// The records up to the count or to the first that is not whole: a head
+// below 12, or the head, extra count, reserved dword or extras running past
+// the end of the table.
+std::vector<Record> recordsOf(const Bytes& table)
+{
+    std::vector<Record> records;
+    const uint64_t end = table.size();
+    if (end < 4)
+        return records;
+    const uint32_t count = dwordIn(table, 0);
+    uint64_t at = 4;
+    while (records.size() < count) {
+        if (end - at < 4)
+            break;
+        const uint64_t head = dwordIn(table, at);
+        if (head < 12 || end - at < head + 8)
+            break;
+        const uint64_t extras = dwordIn(table, at + head);
+        if (end - at < head + 8 + 4 * extras)
+            break;
+        Record record{std::string(reinterpret_cast<const char*>(table.data() + at + 12), size_t(head - 12)),
+                      dwordIn(table, at + 4), dwordIn(table, at + 8), dwordIn(table, at + head + 4), {}};
+        for (uint64_t k = 0; k < extras; ++k)
+            record.extras.push_back(dwordIn(table, at + head + 8 + 4 * k));
+        records.push_back(std::move(record));
+        at += head + 8 + 4 * extras;
+    }
+    return records;
+}
+
+RecentFiles listOf(std::initializer_list<std::string> paths)
+{
+    RecentFiles list{};
+    for (const std::string& path : paths)
+        std::memcpy(list.slots[list.count++], path.c_str(), path.size() + 1);
+    return list;
+}
+
+FixedSettings priorSettings(unsigned choice)
+{
+    FixedSettings fixed;
+    if (choice == 0)
+        return fixed; // built-in values, as at a start without a file
+    fixed.font = FontDescription{-13, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 49, "Courier New"};
+    fixed.textColor = 0x00102030;
+    fixed.backgroundColor = 0x00C0D0E0;
+    fixed.scrollMode = choice == 1 ? ScrollMode::HalfScreen : ScrollMode::Wave;
+    fixed.smoothLevel = choice == 3 ? 20 : 3;
+    fixed.halfScreenLevel = choice == 3 ? 61 : 1;
+    fixed.waveLevel = 30;
+    fixed.autoOpenLast = choice != 2;
+    fixed.smoothNewLine = choice == 2;
+    fixed.instantHalfShift = true;
+    fixed.startMaximized = choice == 3;
+    fixed.restoredRect = choice == 3 ? WindowRect{INT32_MIN, -1, INT32_MAX, 0} : WindowRect{-8, -8, 1288, 1008};
+    return fixed;
+}
+
+RecentFiles priorRecent(unsigned choice)
+{
+    switch (choice) {
+    case 0:
+        return RecentFiles{};
+    case 1:
+        return listOf({"C:\\books\\old.txt"});
+    case 2: {
+        RecentFiles full{};
+        for (uint32_t slot = 0; slot < kRecentSlots; ++slot)
+            std::snprintf(full.slots[slot], kRecentSlotSize, "D:\\shelf\\book%u.txt", slot);
+        full.count = kRecentSlots;
+        return full;
+    }
+    default:
+        return listOf({std::string(kRecentPathMax, 'p'), "E:\\a"});
+    }
+}
+
+struct Key {
+    std::string name;
+    uint32_t size;
+};
+
+// Whose position the save records: none (only the welcome text was
+// shown), a book the table holds, a near miss of one, or a new book.
+bool chooseKey(unsigned choice, const std::vector<Record>& records, Key& key)
+{
+    switch (choice) {
+    case 0:
+    case 1:
+        return false;
+    case 2:
+        key = records.empty() ? Key{"first.txt", 1} : Key{records.front().name, records.front().size};
+        return true;
+    case 3:
+        key = records.empty() ? Key{"last.txt", 2} : Key{records.back().name, records.back().size};
+        return true;
+    case 4:
+        key = records.empty() ? Key{"near.txt", 3} : Key{records.front().name, records.front().size + 1};
+        return true;
+    case 5:
+        key = Key{"new.txt", 9};
+        return true;
+    case 6:
+        key = Key{"", 0};
+        return true;
+    default:
+        key = Key{std::string(kRecentPathMax, 'n'), 0xFFFFFFFF};
+        return true;
+    }
+}
+
+// What recordReadingPosition must make of the table.
+void applyRecord(std::vector<Record>& records, const Key& key, uint32_t offset)
+{
+    for (Record& record : records) {
+        if (record.name == key.name && record.size == key.size) {
+            record.offset = offset;
+            record.reserved = 0;
+            return;
+        }
+    }
+    records.push_back(Record{key.name, offset, key.size, 0, {}});
+}
+
+uint32_t expectedOffset(const std::vector<Record>& records, const Record& of)
+{
+    for (const Record& record : records) {
+        if (record.name == of.name && record.size == of.size)
+            return record.offset;
+    }
+    return 0;
+}
+
+std::string describe(const FixedSettings& s)
+{
+    std::ostringstream out;
+    const FontDescription& f = s.font;
+    out << "font " << f.lfHeight << ' ' << f.lfWidth << ' ' << f.lfEscapement << ' ' << f.lfOrientation << ' '
+        << f.lfWeight << ' ' << int(f.lfItalic) << ' ' << int(f.lfUnderline) << ' ' << int(f.lfStrikeOut) << ' '
+        << int(f.lfCharSet) << ' ' << int(f.lfOutPrecision) << ' ' << int(f.lfClipPrecision) << ' '
+        << int(f.lfQuality) << ' ' << int(f.lfPitchAndFamily) << " face" << std::hex;
+    // All 32 bytes: what follows the terminator is written back too.
+    for (uint32_t k = 0; k < kFaceNameSize; ++k)
+        out << ' ' << int(uint8_t(f.lfFaceName[k]));
+    out << "; colours " << s.textColor << ' ' << s.backgroundColor << std::dec << "; mode " << int(s.scrollMode)
+        << " levels " << int(s.smoothLevel) << ' ' << int(s.halfScreenLevel) << ' ' << int(s.waveLevel)
+        << "; options " << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << "; rect "
+        << s.restoredRect.left << ' ' << s.restoredRect.top << ' ' << s.restoredRect.right << ' '
+        << s.restoredRect.bottom;
+    return out.str();
+}
+
+std::string describe(const RecentFiles& list)
+{
+    std::string out = std::to_string(list.count) + " entries";
+    for (uint32_t slot = 0; slot < list.count && slot < kRecentSlots; ++slot)
+        out += " '" + std::string(list.slots[slot], strnlen(list.slots[slot], kRecentSlotSize)) + "'";
+    return out;
+}
+
+std::string describe(const std::vector<Record>& records)
+{
+    std::ostringstream out;
+    out << records.size() << " records";
+    for (const Record& r : records) {
+        out << " {" << r.name.size() << " bytes, size " << r.size << ", offset " << r.offset << ", reserved "
+            << r.reserved << ", " << r.extras.size() << " extras}";
+    }
+    return out.str();
+}
+
+// What the menu and the next save rely on: at most ten entries, each a
+// path of 1 to 255 bytes with its terminator inside the slot.
+std::string recentFault(const RecentFiles& list)
+{
+    if (list.count > kRecentSlots)
+        return "the recent list holds " + std::to_string(list.count) + " entries";
+    for (uint32_t slot = 0; slot < list.count; ++slot) {
+        const size_t length = strnlen(list.slots[slot], kRecentSlotSize);
+        if (length == 0 || length > kRecentPathMax)
+            return "recent slot " + std::to_string(slot) + " holds a path of " + std::to_string(length) + " bytes";
+    }
+    return "";
+}
+
+struct ReadResult {
+    SettingsFile file;
+    FixedSettings fixed;
+    RecentFiles recent;
+    bool recentReplaced;
+};
+
+// Reads from a heap block of exactly the file's size, so that
+// AddressSanitizer reports any read past the file's end.
+ReadResult readFrom(const uint8_t* bytes, size_t size, const FixedSettings& fixed, const RecentFiles& recent)
+{
+    ReadResult result{SettingsFile{}, fixed, recent, false};
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[size == 0 ? 1 : size]);
+    if (size != 0)
+        std::memcpy(exact.get(), bytes, size);
+    result.recentReplaced =
+        readSettingsImage(result.file, size == 0 ? nullptr : exact.get(), uint32_t(size), result.fixed, result.recent);
+    return result;
+}
+
+} // namespace
+
+std::string settingsRoundTripFault(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 0x7FFFFFFF)
+        return "";
+    const unsigned choice = data[0];
+    const FixedSettings fixedBefore = priorSettings(choice & 3);
+    const RecentFiles recentBefore = priorRecent((choice >> 2) & 3);
+    const uint32_t offset = (choice & 0x80) ? 0xFFFFFFFF : 12345;
+    const uint8_t* oldFile = data + 1;
+    const size_t oldSize = size - 1;
+
+    ReadResult first = readFrom(oldFile, oldSize, fixedBefore, recentBefore);
+    std::string fault = recentFault(first.recent);
+    if (!fault.empty())
+        return "first read: " + fault;
+
+    std::vector<Record> records = recordsOf(first.file.tableCopy);
+    Key key;
+    if (chooseKey((choice >> 4) & 7, records, key)) {
+        recordReadingPosition(first.file, key.name.data(), uint32_t(key.name.size()), key.size, offset);
+        applyRecord(records, key, offset);
+    }
+    const std::vector<Record> recorded = recordsOf(first.file.tableCopy);
+    if (!(recorded == records))
+        return "recording a position gives " + describe(recorded) + ", not " + describe(records);
+
+    const Bytes content = buildSettingsFile(first.file, first.fixed, first.recent);
+    // Bytes another tool set in the reserved fields come back as they were.
+    for (size_t at = 121; at < 189 && at < oldSize; ++at) {
+        if ((at < 125 || at >= 141) && content[at] != oldFile[at])
+            return "the save changed reserved byte " + std::to_string(at);
+    }
+
+    Bytes saved = content;
+    if (oldSize > content.size())
+        saved.insert(saved.end(), oldFile + content.size(), oldFile + oldSize);
+    // The saved list is found again only behind at least one record.
+    const bool replacedExpected = !records.empty() && first.recent.count > 0;
+
+    const Bytes* const readings[] = {&saved, &content};
+    for (const Bytes* again : readings) {
+        const std::string which = again == &saved ? "the saved file: " : "the content alone: ";
+        ReadResult second = readFrom(again->data(), again->size(), fixedBefore, recentBefore);
+        if (describe(second.fixed) != describe(first.fixed))
+            return which + "settings " + describe(second.fixed) + ", not " + describe(first.fixed);
+        if (describe(second.recent) != describe(first.recent))
+            return which + "recent list " + describe(second.recent) + ", not " + describe(first.recent);
+        if (second.recentReplaced != replacedExpected)
+            return which + "the recent list was " + (second.recentReplaced ? "" : "not ") + "replaced";
+        const std::vector<Record> secondRecords = recordsOf(second.file.tableCopy);
+        if (!(secondRecords == records))
+            return which + describe(secondRecords) + ", not " + describe(records);
+        // Every record's key, and the same name with another size, which
+        // is another book unless the table holds that key too.
+        for (const Record& exact : records) {
+            Record nearMiss = exact;
+            ++nearMiss.size;
+            const Record* const keys[] = {&exact, &nearMiss};
+            for (const Record* key : keys) {
+                const uint32_t want = expectedOffset(records, *key);
+                const uint32_t name = uint32_t(key->name.size());
+                if (savedOffset(first.file, key->name.data(), name, key->size) != want)
+                    return "before the save, a key's saved offset is not " + std::to_string(want);
+                if (savedOffset(second.file, key->name.data(), name, key->size) != want)
+                    return which + "a key's saved offset is not " + std::to_string(want);
+            }
+        }
+        if (buildSettingsFile(second.file, second.fixed, second.recent) != content)
+            return which + "saving it again gives other bytes";
+    }
+    return "";
+}
