@@ -36,6 +36,10 @@ windows_build() {
     tools/build.sh windows || return 1
     local exe=build/windows/shell/Zorvaline.exe
     file "$exe" | grep -q 'PE32 executable (GUI) Intel 80386' || { echo "$exe is not a PE32 GUI exe"; return 1; }
+    # 4 GB of address space on 64-bit Windows, for large books.
+    local flags
+    flags=$(i686-w64-mingw32-objdump -p "$exe" | sed -n '/^Characteristics/,/^$/p')
+    echo "$flags" | grep -q 'large address aware' || { echo "$exe is not large address aware"; return 1; }
     # Only system DLLs: the exe must run from any folder as it is.
     local dlls
     dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)

@@ -1,0 +1,125 @@
+// Figures, not checks: how large a book the reader opens in its address
+// space, how long the open takes to its first page, and what the process
+// holds then. The book is made outside this process (a book made here
+// would take the address space it is to be measured in) and named by the
+// environment variable ZORVA_LARGE_BOOK; bench/large_books.sh makes them
+// and runs this. Disabled by default; run with
+// --gtest_also_run_disabled_tests --gtest_filter=LargeBookMeasure.*
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/book.h"
+#include "tests/window/book_files.h"
+#include "tests/window/harness.h"
+#include "tests/window/process_counters.h"
+#include "view/document.h"
+#include "view/viewport.h"
+
+namespace {
+
+using LargeBookMeasure = zb::BookTest;
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+uint64_t sizeOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+struct Outcome {
+    bool opened;
+    size_t messages;
+    double toFirstPage;
+};
+
+// One command, from its message to the first page painted, with the
+// message boxes it shows answered.
+Outcome timeCommand(WORD command)
+{
+    const uint32_t* cellsBefore = gLineTable.cells;
+    zb::MessageBoxes messages;
+    const auto t0 = Clock::now();
+    SendMessageA(gApp.mainWindow, WM_COMMAND, command, 0);
+    UpdateWindow(gApp.view);
+    const double ms = millisecondsSince(t0);
+    zw::pump();
+    const size_t shown = messages.finish().size();
+    return {shown == 0 && gLineTable.cells != cellsBefore, shown, ms};
+}
+
+// The reader goes on working with whatever is on screen: a page down moves
+// it and paints the page.
+void expectTheWindowWorks(const std::string& title)
+{
+    EXPECT_EQ(zb::title(), title);
+    const uint32_t top = gViewport.topLine;
+    zw::pressKey(VK_NEXT);
+    EXPECT_GT(gViewport.topLine.load(), top);
+    const zw::Shot page(gApp.view);
+    EXPECT_GT(page.inkRight(0, page.height(), RGB(255, 255, 255)), 0) << "text on the page";
+}
+
+TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
+{
+    const char* named = std::getenv("ZORVA_LARGE_BOOK");
+    if (!named || !*named)
+        GTEST_SKIP() << "no book named in ZORVA_LARGE_BOOK";
+    const std::string path = named;
+    const uint64_t bytes = sizeOf(path);
+    ASSERT_GT(bytes, 0u) << path;
+
+    // A small book on screen first, which a failed open must leave there.
+    openNew("малая.txt", zb::sentenceLines(3000, "Малая "));
+    ASSERT_EQ(zb::title(), "Zorvaline - малая.txt");
+    const uint8_t* smallText = gDocument.bytes;
+    const zp::MemoryCounters before = zp::memoryCounters();
+
+    std::strcpy(gBook.currentPath, path.c_str());
+    gBook.skipOpenDialog = true;
+    const Outcome open = timeCommand(IDM_OPEN);
+    const zp::MemoryCounters opened = zp::memoryCounters();
+    const char* name = std::strrchr(path.c_str(), '\\');
+    const std::string largeTitle = std::string("Zorvaline - ") + (name ? name + 1 : path.c_str());
+    Outcome reencode = {};
+    uint32_t lines = 0;
+    if (open.opened) {
+        EXPECT_EQ(gBook.bookFileSize, uint32_t(bytes));
+        lines = gViewport.lineCount;
+        // Read again while it is on screen: its text and the new one at once.
+        reencode = timeCommand(IDM_ENC_KOI8R);
+        expectTheWindowWorks(largeTitle);
+    } else {
+        EXPECT_EQ(open.messages, 1u) << "the open error, once";
+        EXPECT_EQ(gDocument.bytes, smallText) << "the small book stays on screen";
+        expectTheWindowWorks("Zorvaline - малая.txt");
+    }
+
+    std::printf("large book %.0f MB (%llu bytes): %s, %.0f ms from the command to the page painted", bytes / 1e6,
+                static_cast<unsigned long long>(bytes), open.opened ? "opened" : "open error", open.toFirstPage);
+    if (open.opened)
+        std::printf(", %u lines; re-encode KOI8R %s in %.0f ms", unsigned(lines),
+                    reencode.opened ? "done" : "gave the open error", reencode.toFirstPage);
+    std::printf("\n");
+    std::printf("  before: %s\n", zp::describe(before).c_str());
+    std::printf("  after:  %s\n", zp::describe(opened).c_str());
+    RecordProperty("opened", open.opened ? 1 : 0);
+    RecordProperty("open_to_first_page_ms", int(open.toFirstPage));
+}
+
+} // namespace
