@@ -44,7 +44,7 @@ void onAutoScrollEnded();
 void syncViewFromTick();
 
 // Smooth.
-void smoothTick(UINT timerId);
+void smoothTick();
 
 // HalfScreen.
 void halfScreenTick();

@@ -30,9 +30,10 @@ constexpr UINT kTimerResolution = 10;
 std::atomic<bool> gTickRunning{false};
 // From shutdown on no tick and no handler touches anything.
 std::atomic<bool> gClosing{false};
-// The mode the running timer was set for. When the settings dialog has just
-// changed the mode, ticks of the old timer wait for the new one instead of
-// acting at the old pace in the new mode.
+// The mode the running timer was set for, stored after its id. A tick acts
+// only for the timer and the mode in force: when the settings dialog has
+// just changed the mode, ticks of the old timer, which may still come while
+// the new one is set, must not act at the old pace in the new mode.
 std::atomic<ScrollMode> gTimerMode{ScrollMode::Smooth};
 HANDLE gTickEnded = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 
@@ -47,8 +48,15 @@ uint32_t setTimer()
             gActionCountdown = plan.ticksPerAction;
     }
     gTimerPeriod = plan.period;
-    gTimerMode = gScrollMode.load();
     return timeSetEvent(plan.period, kTimerResolution, autoScrollTick, 0, TIME_PERIODIC);
+}
+
+// The id first, then the mode: a tick that finds the new mode also finds
+// the new id (it reads them the other way round).
+void armTimer()
+{
+    gTimerId = setTimer();
+    gTimerMode = gScrollMode.load();
 }
 
 void redrawAutoButton()
@@ -77,7 +85,7 @@ void runTick(UINT id)
     if (gPaintGuard == kGuardMain)
         return;
     const ScrollMode mode = gScrollMode;
-    if (mode != gTimerMode)
+    if (mode != gTimerMode || id != gTimerId)
         return;
     bool act = true;
     if (mode != ScrollMode::Smooth) {
@@ -91,7 +99,7 @@ void runTick(UINT id)
             if (mode != ScrollMode::Smooth)
                 gActionCountdown = 1;
         } else if (mode == ScrollMode::Smooth) {
-            smoothTick(id);
+            smoothTick();
         } else {
             if (mode == ScrollMode::HalfScreen)
                 halfScreenTick();
@@ -137,7 +145,7 @@ void startAutoScroll()
 {
     gAutoScrollRunning = true;
     setUpMode(gScrollMode);
-    gTimerId = setTimer();
+    armTimer();
     keepDisplayOn(true);
     SetFocus(gApp.mainWindow);
 }
@@ -174,7 +182,7 @@ void retimeAutoScroll()
     const uint32_t old = gTimerId;
     // The new timer exists before the old one goes; a late tick of the old
     // one is known by its id.
-    gTimerId = setTimer();
+    armTimer();
     timeKillEvent(old);
 }
 

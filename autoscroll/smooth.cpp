@@ -65,7 +65,7 @@ void countRate()
 
 } // namespace
 
-void smoothTick(UINT timerId)
+void smoothTick()
 {
     if (IsIconic(gApp.mainWindow)) {
         releasePaintGuard();
@@ -73,10 +73,6 @@ void smoothTick(UINT timerId)
     }
     if (uint64_t(gViewport.topLine) + gViewport.visibleLines - 1 >= gViewport.lineCount) {
         stopAtEnd();
-        releasePaintGuard();
-        return;
-    }
-    if (timerId != gTimerId) {
         releasePaintGuard();
         return;
     }

@@ -87,6 +87,11 @@ void waveTick()
     stepForwardCounters();
     SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
     advanceRow();
+    // At the end of the text the handler asked for the repaint that brings
+    // the top back to the last page. The main thread may have painted before
+    // the counters above moved on, leaving the top one past it: ask again.
+    if (!gAutoScrollRunning)
+        InvalidateRect(gApp.view, nullptr, FALSE);
 }
 
 void waveStepForward()

@@ -119,12 +119,19 @@ TEST_F(AutoScrollWave, TimerOverwritesRowAfterRowThenStopsAtTheEndShowingTheLast
     // Not the step that finds the end: its repaint must come when the
     // program asks for it.
     mainSpy.shootWhile = [count] { return gWaveNextLine < count; };
+    // The worst order for the end: the repaint the step asks for comes at
+    // once, before the tick moves its counters on.
+    mainSpy.onRecord = [](const za::MessageSpy::Record& r) {
+        if (r.message == UM_WAVELINE && !gAutoScrollRunning)
+            UpdateWindow(gApp.view);
+    };
     za::MessageSpy barSpy(gApp.scrollBar, {SBM_SETSCROLLINFO, SBM_SETPOS, SBM_SETRANGE});
 
     zw::pressKey(VK_INSERT);
     ASSERT_TRUE(running());
     ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScrollRunning; }, za::kPatience));
     ASSERT_TRUE(za::timerThreadIdle());
+    zw::pump();
     const zw::Shot end(gApp.view);
     const uint32_t topAtEnd = gViewport.topLine;
     const std::string percentAtEnd = zw::percentText();
@@ -162,17 +169,14 @@ TEST_F(AutoScrollWave, TimerOverwritesRowAfterRowThenStopsAtTheEndShowingTheLast
     for (const auto& r : barSpy.records())
         EXPECT_FALSE(r.fromOtherThread) << "scroll bar message " << r.message << " from the timer thread";
 
-    // The end: the last page in order. The top line went past it; the
-    // tick's own step after the handler may come before or after the
-    // repaint that brings it back, so only the next paint settles it.
+    // The end: the last page in order, its top line brought back to it
+    // even though the tick moved the top on after that repaint.
     const uint32_t lastPage = count - kRows + 1;
-    EXPECT_GE(topAtEnd, lastPage);
+    EXPECT_EQ(topAtEnd, lastPage);
     EXPECT_EQ(percentAtEnd, "100%");
     EXPECT_EQ(scrollAtEnd, int(lastPage));
     EXPECT_TRUE(za::samePixels(end, references_.at(lastPage)));
     EXPECT_TRUE(noSeparator(end));
-    pageFrom(topAtEnd);
-    EXPECT_EQ(gViewport.topLine.load(), lastPage);
 }
 
 TEST_F(AutoScrollWave, LineUpStepsBackPageDownRestartsAndAStopShowsThePageInOrder)
