@@ -69,6 +69,11 @@ blackbox_books() {
     tests/blackbox/books.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
 }
 
+blackbox_settings_faults() {
+    tests/blackbox/settings_faults.sh build/windows/shell/Zorvaline.exe build/windows/tests/zorva_hold_file.exe \
+        "$root/build/wine"
+}
+
 fuzz_short() {
     tools/build.sh fuzz && tools/fuzz.sh engine 30
 }
@@ -89,6 +94,7 @@ stage "help file" help_check
 stage "wine tests" wine_tests
 stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
+stage "black-box run: the settings file under faults" blackbox_settings_faults
 stage "fuzzing (30 s)" fuzz_short
 stage "benchmark build" bench_build
 
