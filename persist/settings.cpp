@@ -150,6 +150,13 @@ bool imageAsWrittenOver(const std::vector<uint8_t>& content, std::vector<uint8_t
 
 enum class Replace { Done, NotPossible, Abandoned };
 
+// A disk with no room even for an empty file: writing over the old file
+// instead could stop half-way, where the new content outgrows it.
+Replace whenNoTemporaryFile(DWORD error)
+{
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? Replace::Abandoned : Replace::NotPossible;
+}
+
 // The whole new file goes to a temporary file beside the old one first and
 // then takes its place in one rename, so a full disk, a crash or a second
 // copy of the program never leaves half a file for the next start.
@@ -160,11 +167,12 @@ Replace replaceSettingsFile(const std::vector<uint8_t>& content)
         return Replace::NotPossible;
     char tempPath[MAX_PATH];
     if (!GetTempFileNameA(gApp.exeFolder, "zrv", 0, tempPath))
-        return Replace::NotPossible;
+        return whenNoTemporaryFile(GetLastError());
     HANDLE temp = CreateFileA(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
         DeleteFileA(tempPath);
-        return Replace::NotPossible;
+        return whenNoTemporaryFile(error);
     }
     const bool whole = writeWholeFile(temp, image) && FlushFileBuffers(temp);
     CloseHandle(temp);
@@ -234,6 +242,12 @@ void saveSettings()
     const std::vector<uint8_t> content = buildSettingsFile(gSettingsFile, fixed, gRecentFiles);
 
     if (!gApp.settingsPath[0])
+        return;
+    // A file that is there but has not been read in this run (another
+    // program held it at start) holds places, a list and a look that this
+    // content, built from the built-in values, would replace; the next read
+    // takes them up instead.
+    if (!gSettingsFile.headerApplied && GetFileAttributesA(gApp.settingsPath) != INVALID_FILE_ATTRIBUTES)
         return;
     // Another program holding the file open keeps it from being replaced,
     // but may still let it be written.

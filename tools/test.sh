@@ -74,6 +74,11 @@ blackbox_books() {
     tests/blackbox/books.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
 }
 
+blackbox_settings_faults() {
+    tests/blackbox/settings_faults.sh build/windows/shell/Zorvaline.exe build/windows/tests/zorva_hold_file.exe \
+        "$root/build/wine"
+}
+
 fuzz_short() {
     tools/build.sh fuzz || return 1
     local target status=0
@@ -99,6 +104,7 @@ stage "help file" help_check
 stage "wine tests" wine_tests
 stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
+stage "black-box run: the settings file under faults" blackbox_settings_faults
 stage "fuzzing (20 s per target)" fuzz_short
 stage "benchmark build" bench_build
 

@@ -81,44 +81,7 @@ make_book_text() {
     }'
 }
 
-# The path as the reader sees it: Wine maps / to drive Z:.
-wine_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# Bytes of a UTF-8 text in Windows-1251, as hex.
-hex1251() { printf '%s' "$1" | iconv -f UTF-8 -t CP1251 | od -An -v -tx1 | tr -d ' \n'; }
-
 # ---- the settings file -----------------------------------------------------
-
-# Prints the settings file field by field: names and paths as hex bytes.
-decode_cfg() {
-    python3 - "$1" <<'EOF'
-import struct, sys
-b = open(sys.argv[1], "rb").read()
-d = lambda o: struct.unpack_from("<I", b, o)[0]
-print("length", len(b))
-print("magic", b[0:13].hex())
-print("consts", *[d(o) for o in (13, 17, 21, 25, 29)])
-print("stdname", b[33:45].hex())
-print("flags", d(117))
-print("rect", *struct.unpack_from("<4i", b, 125))
-o = 189
-n = d(o); o += 4
-print("records", n)
-for i in range(n):
-    head, offset, size = d(o), d(o + 4), d(o + 8)
-    name = b[o + 12:o + head]
-    extra = d(o + head)
-    print("record", name.hex(), size, offset, head, extra)
-    o += head + 8 + 4 * extra
-m = d(o); o += 4
-print("recent", m)
-for i in range(m):
-    e = d(o)
-    print("entry", b[o + 4:o + e].hex())
-    o += e
-print("end", o)
-EOF
-}
 
 # check_cfg NAME RECORDS RECENT: RECORDS is a list of "FILE:OFFSET" (OFFSET a
 # number or "+", meaning more than 0 and inside the book), RECENT a list of

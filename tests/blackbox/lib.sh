@@ -213,3 +213,59 @@ click_close_box() {
     geometry "$win" || return 1
     xdotool mousemove $((X + WIDTH - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
 }
+
+# ---- paths and the settings file ---------------------------------------------
+
+# The path as the reader sees it: Wine maps / to drive Z:.
+wine_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Bytes of a UTF-8 text in Windows-1251, as hex.
+hex1251() { printf '%s' "$1" | iconv -f UTF-8 -t CP1251 | od -An -v -tx1 | tr -d ' \n'; }
+
+# Prints the settings file field by field: names and paths as hex bytes.
+# Fails, saying where, when a count or a length runs past the file's end,
+# so a file cut short or written over half-way does not decode.
+decode_cfg() {
+    python3 - "$1" <<'PY'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+def need(o, n, what):
+    if o + n > len(b):
+        sys.exit("%s at %d runs past the end (%d bytes)" % (what, o, len(b)))
+def d(o, what="dword"):
+    need(o, 4, what)
+    return struct.unpack_from("<I", b, o)[0]
+need(0, 189, "the fixed part")
+print("length", len(b))
+print("magic", b[0:13].hex())
+print("consts", *[d(o) for o in (13, 17, 21, 25, 29)])
+print("stdname", b[33:45].hex())
+print("flags", d(117))
+print("rect", *struct.unpack_from("<4i", b, 125))
+o = 189
+n = d(o, "the record count"); o += 4
+print("records", n)
+for i in range(n):
+    head, offset, size = d(o, "record %d" % (i + 1)), d(o + 4), d(o + 8)
+    if head < 12:
+        sys.exit("record %d at %d has a head length of %d" % (i + 1, o, head))
+    need(o, head, "the name of record %d" % (i + 1))
+    name = b[o + 12:o + head]
+    extra = d(o + head, "the extra count of record %d" % (i + 1))
+    need(o + head, 8 + 4 * extra, "the tail of record %d" % (i + 1))
+    print("record", name.hex(), size, offset, head, extra)
+    o += head + 8 + 4 * extra
+m = d(o, "the recent count"); o += 4
+if m > 10:
+    sys.exit("%d recent entries" % m)
+print("recent", m)
+for i in range(m):
+    e = d(o, "recent entry %d" % (i + 1))
+    if e < 4:
+        sys.exit("recent entry %d at %d has a length of %d" % (i + 1, o, e))
+    need(o, e, "the path of recent entry %d" % (i + 1))
+    print("entry", b[o + 4:o + e].hex())
+    o += e
+print("end", o)
+PY
+}

@@ -1,0 +1,806 @@
+#!/usr/bin/env bash
+# Black-box test of the settings file zorva.cfg under faults: runs the real
+# exe under Wine on a private Xvfb from a folder that cannot be written, from
+# a full disk and from one with no room even for an empty file, with the file
+# held by another program, and as two copies at once, and judges by window
+# titles, screenshots, exit codes and the bytes of the file beside the exe.
+#
+#   tests/blackbox/settings_faults.sh EXE HOLD_EXE [WORKDIR]
+#
+# HOLD_EXE is the helper that holds a file open (zorva_hold_file.exe of the
+# Windows test build). WORKDIR holds the Wine session (default build/wine,
+# shared with the other Wine tests). The app folders, books and screenshots
+# go to WORKDIR/blackbox-faults/. Read-only and full disks are small tmpfs
+# mounts, so those cases need the right to mount; without it they print
+# "SKIP NAME: why". Each check prints "ok NAME" or "FAIL NAME: why"; the exit
+# status is 0 only when no check failed.
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 EXE HOLD_EXE [WORKDIR]" >&2
+    exit 2
+fi
+# CI may start us with stdin closed; nothing here reads it.
+exec </dev/null
+
+here=$(cd "$(dirname "$0")" && pwd -P)
+root=$(cd "$here/../.." && pwd -P)
+. "$root/tools/wine-session.sh"
+. "$here/lib.sh"
+
+for f in "$1" "$2"; do
+    if [ ! -f "$f" ]; then
+        echo "blackbox-faults: no such file: $f" >&2
+        exit 2
+    fi
+done
+exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
+holder_exe=$(cd "$(dirname "$2")" && pwd -P)/$(basename "$2")
+work=${3:-$root/build/wine}
+exe_name=$(basename "$exe")
+
+UNTITLED='Zorvaline - Без имени'
+OPEN_TITLE='Открыть'
+MESSAGE_TITLE='Сообщение от Zorvaline'
+# A Cyrillic name in the recent list of the read-only case, so the list read
+# back from the file goes through the Windows-1251 interfaces.
+BOOK_RO='Книга.txt'
+
+skipped=0
+skip() { skipped=$((skipped + 1)); echo "SKIP $1: $2"; }
+
+reader_pid=
+win=
+readers=()
+holder_pid=
+mounts=()
+t_start=$(now_ms)
+
+# The mounts go last: a Wine process still running from one keeps it busy.
+cleanup() {
+    local pid m
+    for pid in "${readers[@]}" $holder_pid; do
+        if _zorva_alive "$pid"; then
+            kill "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+        fi
+    done
+    wine_session_stop
+    for m in "${mounts[@]}"; do
+        umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null ||
+            echo "blackbox-faults: could not unmount $m" >&2
+    done
+    mounts=()
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# ---- set-ups ----------------------------------------------------------------
+
+# mount_tmpfs DIR SIZE: a fresh tmpfs on DIR; false with the reason in $why.
+mount_tmpfs() {
+    mkdir -p "$1" || { why="cannot make $1"; return 1; }
+    why=$(mount -t tmpfs -o "size=$2" tmpfs "$1" 2>&1) || {
+        why="mount -t tmpfs refused: ${why:-no message}"
+        return 1
+    }
+    mounts+=("$1")
+}
+
+# Plain lines of numbered text, so that every page looks different.
+make_book() {
+    awk -v n="$2" -v tag="$3" 'BEGIN {
+        for (i = 1; i <= n; i++)
+            printf "%s, line %d: a quiet road %d runs past the old mill %d and the river.\r\n", tag, i, i * 7, i * 13
+    }' >"$1"
+}
+
+# The files of a folder with their sizes and change times, to show that a
+# run created, removed or touched none of them.
+listing() {
+    find "$1" -mindepth 1 -printf '%f %s %T@\n' | sort
+}
+
+# Temporary files of the save left in a folder.
+leftover_temps() {
+    find "$1" -maxdepth 1 -iname 'zrv*.tmp' -printf '%f ' 2>/dev/null
+}
+
+# wine_cmd LINE: a command of Wine's cmd; its output in $base/cmd.log.
+wine_cmd() {
+    wine cmd /c "$1" >"$base/cmd.log" 2>&1
+}
+
+# ---- the reader ----------------------------------------------------------------
+
+start_reader() {
+    wine "$1" >>"$base/reader.log" 2>&1 &
+    reader_pid=$!
+    readers+=("$reader_pid")
+}
+
+# await_title TITLE [MS]: waits for a window titled TITLE; sets $win.
+await_title() {
+    local title=$1 w=
+    wait_for "${2:-30000}" eval 'w=$(find_window "$title"); [ -n "$w" ] || ! _zorva_alive "$reader_pid"' &&
+        [ -n "$w" ] || return 1
+    win=$w
+    layout
+}
+
+# started NAME TITLE: the reader just started shows TITLE and has painted.
+started() {
+    if ! await_title "$2"; then
+        fail "$1" "no window titled '$2' within 30 s (windows: $(window_names))"
+        return 1
+    fi
+    wait_for 5000 eval 'grab_view "$base/tmp-view.png"; [ "$(count_dark "$base/tmp-view.png")" -gt 0 ]'
+    ok "$1: window '$2'"
+}
+
+title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
+
+window_names() {
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|'
+}
+
+no_message() {
+    if [ -n "$(find_window "$MESSAGE_TITLE")" ]; then
+        shoot "$base/message-$2.png"
+        fail "$1" "a window '$MESSAGE_TITLE' is open (see message-$2.png)"
+        return 1
+    fi
+    ok "$1: no message"
+}
+
+# close_reader NAME: the close box, then the exit code.
+close_reader() {
+    local rc
+    click_close_box
+    if ! wait_for 8000 eval '! _zorva_alive "$reader_pid"'; then
+        shoot "$base/left-running.png"
+        fail "$1" "the reader still runs 8 s after a click on the close box (windows: $(window_names))"
+        return 1
+    fi
+    wait "$reader_pid"
+    rc=$?
+    reader_pid=
+    if [ "$rc" -eq 0 ]; then
+        ok "$1: the close box ends the reader with exit code 0"
+    else
+        fail "$1" "the reader ended with exit code $rc"
+        return 1
+    fi
+}
+
+# open_dialog: Ctrl+O in $win; sets $dlg to the new open dialog, focused.
+open_dialog() {
+    local before
+    before=$(xdotool search --onlyvisible --name "^$OPEN_TITLE\$" 2>/dev/null)
+    press ctrl+o
+    wait_for 5000 eval 'dlg=$(xdotool search --onlyvisible --name "^$OPEN_TITLE\$" 2>/dev/null |
+        grep -vxF -f <(printf "%s\n" $before) | head -n 1); [ -n "$dlg" ]' || return 1
+    await_focus "$dlg" || focus_on "$dlg"
+    sleep 0.2
+}
+
+# open_by_dialog NAME PATH: the full Wine path of PATH typed into the dialog
+# (its name box starts selected), Enter, and the book's title.
+open_by_dialog() {
+    local dlg
+    if ! open_dialog; then
+        fail "$1" "no window titled '$OPEN_TITLE' within 5 s of Ctrl+O"
+        return 1
+    fi
+    type_text "$(wine_path "$2")"
+    sleep 0.1
+    xdotool key Return 2>/dev/null
+    if ! await_title "Zorvaline - $(basename "$2")" 5000; then
+        shoot "$base/open-failed.png"
+        fail "$1" "no window titled 'Zorvaline - $(basename "$2")' (windows: $(window_names); see open-failed.png)"
+        return 1
+    fi
+    ok "$1: title 'Zorvaline - $(basename "$2")'"
+}
+
+# page_on N NAME OUT: N Next keys, each showing a new page; OUT the last.
+page_on() {
+    local i
+    stable grab_view "$base/tmp-prev.png"
+    for i in $(seq "$1"); do
+        press Next
+        if ! observe "$base/tmp-prev.png" "$base/tmp-cur.png" 3000; then
+            fail "$2" "Next number $i did not change the view"
+            return 1
+        fi
+        mv -f "$base/tmp-cur.png" "$base/tmp-prev.png"
+    done
+    mv -f "$base/tmp-prev.png" "$3"
+    ok "$2: $1 Next key(s), each a new page"
+}
+
+# ---- the settings file -----------------------------------------------------
+
+# cfg_field FILE KEY: the first decoded line of KEY, without the key.
+cfg_field() {
+    awk -v k="$2" '$1 == k { $1 = ""; sub(/^ /, ""); print; exit }' "$1"
+}
+
+# decoded NAME CFG OUT: decodes CFG into OUT; a fail when it does not decode.
+decoded() {
+    if [ ! -f "$2" ]; then
+        fail "$1" "no $(basename "$2")"
+        return 1
+    fi
+    if ! decode_cfg "$2" >"$3" 2>&1; then
+        fail "$1" "$(basename "$2") is not well-formed: $(tail -n 1 "$3")"
+        return 1
+    fi
+}
+
+# record_offset DECODED BOOKFILE: the saved offset of the book's record
+# (by name and size), empty when there is none.
+record_offset() {
+    awk -v n="$(hex1251 "$(basename "$2")")" -v s="$(stat -c %s "$2")" \
+        '$1 == "record" && $2 == n && $3 == s { print $4; exit }' "$1"
+}
+
+recent_entries() {
+    awk '$1 == "entry" { print $2 }' "$1" | tr '\n' ' '
+}
+
+# recent_of PATH...: the recent entries those books would make, as hex.
+recent_of() {
+    local p
+    for p in "$@"; do printf '%s ' "$(hex1251 "$(wine_path "$p")")"; done
+}
+
+# check_saved NAME CFG BOOK OFFSET RECENT...: CFG is well-formed, its record
+# of BOOK holds OFFSET ("+" for a place past the top), and its recent list is
+# exactly the books RECENT.
+check_saved() {
+    local name=$1 cfg=$2 book=$3 want=$4 out got
+    shift 4
+    out=$base/$(echo "$name" | tr -c 'A-Za-z0-9\n' '-').decoded
+    decoded "$name" "$cfg" "$out" || return 1
+    got=$(record_offset "$out" "$book")
+    if [ -z "$got" ]; then
+        fail "$name" "no record of $(basename "$book") in $(basename "$cfg") (see $out)"
+    elif [ "$want" = + ] && [ "$got" -eq 0 ]; then
+        fail "$name" "the record of $(basename "$book") holds offset 0, not the page left"
+    elif [ "$want" != + ] && [ "$got" != "$want" ]; then
+        fail "$name" "the record of $(basename "$book") holds offset $got, expected $want"
+    elif [ "$(recent_entries "$out")" != "$(recent_of "$@")" ]; then
+        fail "$name" "recent list is '$(recent_entries "$out")', expected the paths of $*"
+    else
+        ok "$name: well-formed, $(basename "$book") at offset $got, recent list of $# book(s)"
+        return 0
+    fi
+    return 1
+}
+
+check_unchanged() {
+    if cmp -s "$2" "$3"; then
+        ok "$1: zorva.cfg byte-identical to before ($(stat -c %s "$2") bytes)"
+    else
+        fail "$1" "zorva.cfg changed: $(cmp "$2" "$3" 2>&1 | head -n 1)"
+    fi
+}
+
+check_no_temps() {
+    local left
+    left=$(leftover_temps "$2")
+    if [ -z "$left" ]; then
+        ok "$1: no temporary file left"
+    else
+        fail "$1" "left in the folder: $left"
+    fi
+}
+
+# earlier_run TAG DIR BOOK: a normal run from DIR that opens BOOK, pages on
+# and closes, leaving the zorva.cfg a fault then meets. Its first view, the
+# welcome text, is $base/view-TAG-welcome.png, its last page
+# $base/view-TAG-saved.png.
+earlier_run() {
+    local tag=$1 dir=$2 book=$3
+    start_reader "$dir/$exe_name"
+    started "$tag, earlier run" "$UNTITLED" || return 1
+    stable grab_view "$base/view-$tag-welcome.png"
+    open_by_dialog "$tag, earlier run" "$book" || return 1
+    page_on 3 "$tag, earlier run" "$base/view-$tag-saved.png" || return 1
+    close_reader "$tag, earlier run" || return 1
+    check_saved "$tag, earlier run saved" "$dir/zorva.cfg" "$book" + "$book"
+}
+
+# ---- 1. the executable's folder is read-only ----------------------------
+
+case_read_only() {
+    local dir=$base/ro tag=ro
+    if ! mount_tmpfs "$dir" 4m; then
+        skip "read-only folder" "$why"
+        return
+    fi
+    cp "$exe" "$dir/" || return
+    earlier_run $tag "$dir" "$books/$BOOK_RO" || return
+    cp "$dir/zorva.cfg" "$base/$tag-before.cfg"
+    listing "$dir" >"$base/$tag-before.list"
+    if ! why=$(mount -o remount,ro "$dir" 2>&1); then
+        skip "read-only folder" "remount read-only refused: $why"
+        return
+    fi
+    # The set-up: neither the shell nor a Windows program can write there.
+    wine_cmd "echo x> $(wine_path "$dir/probe")"
+    if (: >"$dir/probe") 2>/dev/null || [ -e "$dir/probe" ]; then
+        fail "read-only folder set-up" "a file could be created in $dir"
+        return
+    fi
+    ok "read-only folder set-up: neither the shell nor Wine's cmd can create a file there"
+
+    start_reader "$dir/$exe_name"
+    started "read-only folder, start" "Zorvaline - $BOOK_RO" || return
+    stable grab_view "$base/view-$tag-reopened.png"
+    shoot "$base/$tag-reopened.png"
+    if same "$base/view-$tag-reopened.png" "$base/view-$tag-saved.png"; then
+        ok "read-only folder: '$BOOK_RO' reopened at the page the earlier run left"
+    else
+        fail "read-only folder" "the reopened page differs from the saved one in $(diff_count \
+            "$base/view-$tag-reopened.png" "$base/view-$tag-saved.png") pixels"
+    fi
+    page_on 2 "read-only folder, page on" "$base/view-$tag-paged.png" || return
+    open_by_dialog "read-only folder, open another book" "$books/second.txt" || return
+    stable grab_view "$base/view-$tag-second.png"
+    shoot "$base/$tag-second.png"
+    if same "$base/view-$tag-second.png" "$base/view-$tag-paged.png" ||
+        [ "$(count_dark "$base/view-$tag-second.png")" -lt 1000 ]; then
+        fail "read-only folder, open another book" "the view does not show the new book's text"
+    else
+        ok "read-only folder, open another book: its text is shown"
+    fi
+    no_message "read-only folder, after two saves" $tag || return
+    close_reader "read-only folder, close" || return
+    check_unchanged "read-only folder" "$dir/zorva.cfg" "$base/$tag-before.cfg"
+    if [ "$(listing "$dir")" = "$(cat "$base/$tag-before.list")" ]; then
+        ok "read-only folder: no file created, removed or touched"
+    else
+        fail "read-only folder" "the folder changed: $(listing "$dir" | diff "$base/$tag-before.list" - | tr '\n' ' ')"
+    fi
+}
+
+# ---- 2. the disk fills up --------------------------------------------------
+
+# Fills the file system of $1 with one file; true once a write is refused.
+fill_disk() {
+    dd if=/dev/zero of="$1/filler" bs=4k >/dev/null 2>&1
+    ! (printf x >"$1/filler-probe") 2>/dev/null
+}
+
+case_disk_full() {
+    local dir=$base/full tag=full
+    if ! mount_tmpfs "$dir" 2m; then
+        skip "full disk" "$why"
+        return
+    fi
+    cp "$exe" "$dir/" || return
+    earlier_run $tag "$dir" "$books/first.txt" || return
+    cp "$dir/zorva.cfg" "$base/$tag-before.cfg"
+    if ! fill_disk "$dir"; then
+        fail "full disk set-up" "a write to $dir still succeeds after the filler"
+        return
+    fi
+    # The set-up seen by a Windows program: the line does not reach the file.
+    rm -f "$dir/probe"
+    wine_cmd "echo x> $(wine_path "$dir/probe")"
+    if [ -s "$dir/probe" ]; then
+        fail "full disk set-up" "Wine's cmd wrote $(stat -c %s "$dir/probe") bytes to a file there"
+        return
+    fi
+    rm -f "$dir/probe" "$dir/filler-probe"
+    ok "full disk set-up: writes from the shell and from Wine's cmd fail ($(df --output=avail -k "$dir" | tail -n 1 | tr -d ' ') KB free)"
+    listing "$dir" >"$base/$tag-before.list"
+
+    start_reader "$dir/$exe_name"
+    started "full disk, start" "Zorvaline - first.txt" || return
+    page_on 2 "full disk, page on" "$base/view-$tag-paged.png" || return
+    open_by_dialog "full disk, open a book from another folder" "$books/second.txt" || return
+    page_on 2 "full disk, page the new book" "$base/view-$tag-second.png" || return
+    shoot "$base/$tag-second.png"
+    no_message "full disk, after two saves" $tag || return
+    close_reader "full disk, close" || return
+    check_unchanged "full disk" "$dir/zorva.cfg" "$base/$tag-before.cfg"
+    check_no_temps "full disk" "$dir"
+    if [ "$(listing "$dir")" = "$(cat "$base/$tag-before.list")" ]; then
+        ok "full disk: the folder holds the same files as before"
+    else
+        fail "full disk" "the folder changed: $(listing "$dir" | diff "$base/$tag-before.list" - | tr '\n' ' ')"
+    fi
+
+    # With room again the next save goes through.
+    rm -f "$dir/filler"
+    start_reader "$dir/$exe_name"
+    started "full disk freed, start" "Zorvaline - first.txt" || return
+    open_by_dialog "full disk freed, open a book" "$books/second.txt" || return
+    page_on 2 "full disk freed, page on" "$base/view-$tag-freed.png" || return
+    close_reader "full disk freed, close" || return
+    check_saved "full disk freed, saved" "$dir/zorva.cfg" "$books/second.txt" + "$books/second.txt" "$books/first.txt"
+    check_no_temps "full disk freed" "$dir"
+}
+
+# grow_table CFG: adds records of other books to CFG's table until it is
+# just under the 4 KB of one tmpfs page, so that the close's save, one
+# record and one recent path longer, needs a new page.
+grow_table() {
+    python3 - "$1" <<'PY'
+import struct, sys
+path = sys.argv[1]
+b = bytearray(open(path, "rb").read())
+n = struct.unpack_from("<I", b, 189)[0]
+o = 193
+for _ in range(n):
+    head, extra = struct.unpack_from("<I", b, o)[0], struct.unpack_from("<I", b, o + struct.unpack_from("<I", b, o)[0])[0]
+    o += head + 8 + 4 * extra
+k = 0
+while len(b) < 3990:
+    name = b"an-older-book-read-long-ago-%03d.txt" % k
+    b[o:o] = struct.pack("<III", 12 + len(name), 100 * k, 5000 + k) + name + struct.pack("<II", 0, 0)
+    o += 12 + len(name) + 8
+    n += 1
+    k += 1
+struct.pack_into("<I", b, 189, n)
+open(path, "wb").write(b)
+PY
+}
+
+# The disk so full that not even an empty file can be made: the save cannot
+# go through a temporary file, and writing over the old one would stop at
+# the end of its last page.
+case_no_room_at_all() {
+    local dir=$base/packed tag=packed i
+    if ! mount_tmpfs "$dir" 2m,nr_inodes=16; then
+        skip "no room for a file" "$why"
+        return
+    fi
+    cp "$exe" "$dir/" || return
+    earlier_run $tag "$dir" "$books/first.txt" || return
+    grow_table "$dir/zorva.cfg"
+    decoded "no room for a file set-up" "$dir/zorva.cfg" "$base/$tag-grown.decoded" || return
+    cp "$dir/zorva.cfg" "$base/$tag-before.cfg"
+    if ! fill_disk "$dir"; then
+        fail "no room for a file set-up" "a write to $dir still succeeds after the filler"
+        return
+    fi
+    for i in $(seq 32); do
+        (: >"$dir/inode-$i") 2>/dev/null || break
+    done
+    rm -f "$dir/probe"
+    wine_cmd "echo x> $(wine_path "$dir/probe")"
+    if [ -e "$dir/probe" ] || (: >"$dir/probe") 2>/dev/null; then
+        fail "no room for a file set-up" "a file could still be created in $dir"
+        return
+    fi
+    ok "no room for a file set-up: zorva.cfg of $(stat -c %s "$dir/zorva.cfg") bytes; no file can be created, by the shell or by Wine's cmd"
+
+    start_reader "$dir/$exe_name"
+    started "no room for a file, start" "Zorvaline - first.txt" || return
+    open_by_dialog "no room for a file, open a book" "$books/second.txt" || return
+    page_on 2 "no room for a file, page on" "$base/view-$tag-second.png" || return
+    no_message "no room for a file, after two saves" $tag || return
+    close_reader "no room for a file, close" || return
+    decoded "no room for a file: the file after the close" "$dir/zorva.cfg" "$base/$tag-after.decoded" &&
+        check_unchanged "no room for a file" "$dir/zorva.cfg" "$base/$tag-before.cfg"
+    check_no_temps "no room for a file" "$dir"
+}
+
+# ---- 3. another program holds the file --------------------------------------
+
+# hold FILE FLAG: the helper holds FILE, sharing nothing, until FLAG exists.
+hold() {
+    rm -f "$2"
+    : >"$base/holder.log"
+    wine "$holder_exe" "$(wine_path "$1")" "$(wine_path "$2")" >"$base/holder.log" 2>&1 &
+    holder_pid=$!
+    wait_for 10000 eval 'grep -q "^held" "$base/holder.log" || ! _zorva_alive "$holder_pid"' &&
+        grep -q "^held" "$base/holder.log"
+}
+
+release() {
+    local rc
+    : >"$1"
+    wait_for 5000 eval '! _zorva_alive "$holder_pid"'
+    wait "$holder_pid"
+    rc=$?
+    holder_pid=
+    rm -f "$1"
+    [ "$rc" -eq 0 ] && grep -q "^released" "$base/holder.log"
+}
+
+case_held() {
+    local dir=$base/held tag=held flag=$base/release-flag
+    mkdir -p "$dir" && cp "$exe" "$dir/" || return
+    earlier_run $tag "$dir" "$books/first.txt" || return
+    local first_offset
+    decode_cfg "$dir/zorva.cfg" >"$base/$tag-before.decoded"
+    first_offset=$(record_offset "$base/$tag-before.decoded" "$books/first.txt")
+    cp "$dir/zorva.cfg" "$base/$tag-before.cfg"
+
+    # The set-up: while the helper holds a file, a Windows program can
+    # neither append to it nor read it.
+    printf old >"$base/probe"
+    if ! hold "$base/probe" "$flag"; then
+        fail "held file set-up" "the helper could not hold a probe: $(cat "$base/holder.log")"
+        return
+    fi
+    wine_cmd "echo x>> $(wine_path "$base/probe")"
+    release "$flag"
+    if [ "$(cat "$base/probe")" != old ]; then
+        fail "held file set-up" "Wine's cmd appended to the held probe"
+        return
+    fi
+    if ! hold "$dir/zorva.cfg" "$flag"; then
+        fail "held file set-up" "the helper could not hold zorva.cfg: $(cat "$base/holder.log")"
+        return
+    fi
+    if wine_cmd "type $(wine_path "$dir/zorva.cfg")" || grep -q 'Zorvaline cfg' "$base/cmd.log"; then
+        fail "held file set-up" "Wine's cmd read the held zorva.cfg"
+        release "$flag"
+        return
+    fi
+    ok "held file set-up: Wine's cmd can neither append to a held file nor read the held zorva.cfg"
+
+    # Nothing can be read, so the start is a first one: no book reopens.
+    start_reader "$dir/$exe_name"
+    started "held file, start" "$UNTITLED" || { release "$flag"; return; }
+    stable grab_view "$base/view-$tag-start.png"
+    if ! title_is "$UNTITLED"; then
+        fail "held file, start" "title became '$(xdotool getwindowname "$win")'"
+    elif ! same "$base/view-$tag-start.png" "$base/view-$tag-welcome.png"; then
+        fail "held file, start" "the view is not the welcome text of a first start"
+    else
+        ok "held file, start: no book reopened, the welcome text as with no settings at all"
+    fi
+    open_by_dialog "held file, open a book" "$books/second.txt" || { release "$flag"; return; }
+    page_on 2 "held file, page on" "$base/view-$tag-second.png" || { release "$flag"; return; }
+    no_message "held file, after a save" $tag || { release "$flag"; return; }
+    close_reader "held file, close" || { release "$flag"; return; }
+    if release "$flag"; then
+        ok "held file: the helper held zorva.cfg until after the reader ended"
+    else
+        fail "held file" "the helper did not hold to the end: $(cat "$base/holder.log")"
+    fi
+    check_unchanged "held file" "$dir/zorva.cfg" "$base/$tag-before.cfg"
+    check_no_temps "held file" "$dir"
+
+    # Released, the file is read and written again, its old place intact.
+    start_reader "$dir/$exe_name"
+    started "held file released, start" "Zorvaline - first.txt" || return
+    stable grab_view "$base/view-$tag-reopened.png"
+    if same "$base/view-$tag-reopened.png" "$base/view-$tag-saved.png"; then
+        ok "held file released: 'first.txt' reopened at the page the earlier run left"
+    else
+        fail "held file released" "the reopened page differs from the saved one"
+    fi
+    open_by_dialog "held file released, open a book" "$books/second.txt" || return
+    page_on 1 "held file released, page on" "$base/view-$tag-released.png" || return
+    close_reader "held file released, close" || return
+    check_saved "held file released, the new place saved" "$dir/zorva.cfg" "$books/second.txt" + \
+        "$books/second.txt" "$books/first.txt" &&
+        check_saved "held file released, the old place kept" "$dir/zorva.cfg" "$books/first.txt" "$first_offset" \
+            "$books/second.txt" "$books/first.txt"
+
+    # Held only while the reader starts, as a backup or a virus scanner may
+    # hold it for a moment: what the reader never read must survive its
+    # saves once the file is free.
+    cp "$dir/zorva.cfg" "$base/$tag-before-start.cfg"
+    decode_cfg "$dir/zorva.cfg" >"$base/$tag-before-start.decoded"
+    local second_offset
+    second_offset=$(record_offset "$base/$tag-before-start.decoded" "$books/second.txt")
+    if ! hold "$dir/zorva.cfg" "$flag"; then
+        fail "held at the start set-up" "the helper could not hold zorva.cfg: $(cat "$base/holder.log")"
+        return
+    fi
+    start_reader "$dir/$exe_name"
+    started "held at the start, start" "$UNTITLED" || { release "$flag"; return; }
+    if ! release "$flag"; then
+        fail "held at the start" "the helper did not let go: $(cat "$base/holder.log")"
+        return
+    fi
+    open_by_dialog "held at the start, then free: open a book" "$books/$BOOK_RO" || return
+    page_on 1 "held at the start, then free: page on" "$base/view-$tag-late.png" || return
+    no_message "held at the start, then free, after a save" $tag-late || return
+    close_reader "held at the start, then free: close" || return
+    check_saved "held at the start, then free: the new place saved" "$dir/zorva.cfg" "$books/$BOOK_RO" + \
+        "$books/$BOOK_RO" "$books/second.txt" "$books/first.txt" &&
+    check_saved "held at the start, then free: the places read before kept" "$dir/zorva.cfg" \
+        "$books/first.txt" "$first_offset" "$books/$BOOK_RO" "$books/second.txt" "$books/first.txt" &&
+    check_saved "held at the start, then free: the places read before kept" "$dir/zorva.cfg" \
+        "$books/second.txt" "$second_offset" "$books/$BOOK_RO" "$books/second.txt" "$books/first.txt"
+}
+
+# ---- 4. two copies at once -----------------------------------------------
+
+# The second copy's window is dragged here, clear of the first one's, so
+# clicks find it and its saved rectangle tells whose state the file holds.
+SECOND_X=424
+SECOND_Y=440
+
+# Sets X and Y, the screen position of window $1. xdotool's own geometry
+# counts the offset from the virtual desktop twice once a window has moved
+# from 0,0 (measured: 848,880 for a window drawn at 424,440); xwininfo's
+# absolute corner is where the window is drawn.
+screen_position() {
+    local out
+    out=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    X=$(sed -n 's/^ *Absolute upper-left X: *\(-\?[0-9]*\)$/\1/p' <<<"$out")
+    Y=$(sed -n 's/^ *Absolute upper-left Y: *\(-\?[0-9]*\)$/\1/p' <<<"$out")
+    [ -n "$X" ] && [ -n "$Y" ]
+}
+
+# activate WIN: a click on its caption, as a person brings a window forward.
+# With two programs on the desktop the X focus alone does not say which of
+# them Wine gives the keys to (measured: they went to the other one).
+activate() {
+    screen_position "$1" || return 1
+    xdotool mousemove $((X + 100)) $((Y + 12)) sleep 0.05 click 1 2>/dev/null
+    focus_on "$1"
+}
+
+# dialog_in WIN: the open dialog of the copy whose window is WIN, in $dlg.
+# A Ctrl+O that comes before Wine has finished bringing the window forward
+# goes to the other copy or nowhere, so it is tried again.
+dialog_in() {
+    local try
+    win=$1
+    for try in 1 2 3; do
+        activate "$win"
+        sleep 0.1
+        open_dialog && return 0
+    done
+    return 1
+}
+
+# whose_state NAME CFG LEFT1 LEFT2: CFG is well-formed and holds the state of
+# one copy: the rectangle of that copy's window, and as the first recent
+# entry and with a record the book that copy was leaving (LEFTn).
+whose_state() {
+    local name=$1 cfg=$2 out=$base/two-state.decoded rect copy left first
+    decoded "$name" "$cfg" "$out" || return 1
+    rect=$(cfg_field "$out" rect)
+    case $rect in
+    "0 0 600 300") copy=1 left=$3 ;;
+    "$SECOND_X $SECOND_Y $((SECOND_X + 600)) $((SECOND_Y + 300))") copy=2 left=$4 ;;
+    *) fail "$name" "the window rectangle $rect is neither copy's"; return 1 ;;
+    esac
+    first=$(recent_entries "$out" | cut -d' ' -f1)
+    if [ "$first" != "$(recent_of "$left" | tr -d ' ')" ]; then
+        fail "$name" "copy $copy's rectangle, but the first recent entry is $first, not the path of $(basename "$left")"
+    elif [ -z "$(record_offset "$out" "$left")" ]; then
+        fail "$name" "copy $copy's rectangle, but no record of $(basename "$left")"
+    else
+        ok "$name: well-formed, copy $copy's state (rectangle, $(basename "$left") first and recorded)"
+        return 0
+    fi
+    return 1
+}
+
+case_two_copies() {
+    local dir=$base/two w1 w2 p1 p2 d1 d2 round b1 b2 dlg rc1 rc2 title="Zorvaline - first.txt"
+    local left1=$books/first.txt left2=$books/first.txt
+    mkdir -p "$dir" && cp "$exe" "$dir/" || return
+    # Both copies start from a file, so each applies its look and window
+    # once at start; a copy's first read would otherwise take the window
+    # rectangle the other one saved.
+    earlier_run two "$dir" "$books/first.txt" || return
+    start_reader "$dir/$exe_name"
+    p1=$reader_pid
+    started "two copies, first" "$title" || return
+    w1=$win
+    start_reader "$dir/$exe_name"
+    p2=$reader_pid
+    if ! wait_for 30000 eval 'w2=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null |
+            grep -vxF "$w1" | head -n 1); [ -n "$w2" ]'; then
+        fail "two copies, second" "no second window titled '$title' within 30 s"
+        return
+    fi
+    win=$w2
+    screen_position "$win"
+    xdotool mousemove $((X + 200)) $((Y + 12)) sleep 0.1 mousedown 1 sleep 0.1 \
+        mousemove $((X + 200 + SECOND_X)) $((Y + 12 + SECOND_Y)) sleep 0.1 mouseup 1 2>/dev/null
+    if ! wait_for 3000 eval 'screen_position "$w2" && [ "$X,$Y" = "$SECOND_X,$SECOND_Y" ]'; then
+        fail "two copies, second" "its window is at $X,$Y after the drag, expected $SECOND_X,$SECOND_Y"
+        return
+    fi
+    ok "two copies: both windows up, the second dragged to $SECOND_X,$SECOND_Y"
+
+    # Each round both copies open a book; the names are typed into both
+    # dialogs first and the two Enters go one right after the other, so the
+    # two saves come as close together as the keyboard allows. The copy
+    # whose Enter comes second alternates, so each is seen saving last.
+    for round in 1 2 3 4; do
+        b1=$books/copy1-$round.txt b2=$books/copy2-$round.txt
+        dialog_in "$w1" || {
+            shoot "$base/two-round-$round.png"
+            fail "two copies, round $round" "no open dialog in the first copy (see two-round-$round.png)"
+            return
+        }
+        d1=$dlg
+        type_text "$(wine_path "$b1")"
+        dialog_in "$w2" || {
+            shoot "$base/two-round-$round.png"
+            fail "two copies, round $round" "no open dialog in the second copy (see two-round-$round.png)"
+            return
+        }
+        d2=$dlg
+        type_text "$(wine_path "$b2")"
+        sleep 0.1
+        if [ $((round % 2)) = 1 ]; then
+            activate "$d1" && xdotool key Return 2>/dev/null
+            activate "$d2" && xdotool key Return 2>/dev/null
+        else
+            activate "$d2" && xdotool key Return 2>/dev/null
+            activate "$d1" && xdotool key Return 2>/dev/null
+        fi
+        if ! wait_for 8000 eval '[ "$(xdotool getwindowname "$w1" 2>/dev/null)" = "Zorvaline - $(basename "$b1")" ] &&
+                [ "$(xdotool getwindowname "$w2" 2>/dev/null)" = "Zorvaline - $(basename "$b2")" ]'; then
+            shoot "$base/two-round-$round.png"
+            fail "two copies, round $round" "titles are '$(xdotool getwindowname "$w1")' and '$(xdotool getwindowname "$w2")' (see two-round-$round.png)"
+            return
+        fi
+        whose_state "two copies, round $round, both opened a book" "$dir/zorva.cfg" "$left1" "$left2"
+        check_no_temps "two copies, round $round" "$dir"
+        left1=$b1 left2=$b2
+    done
+    shoot "$base/two-copies.png"
+    no_message "two copies, after eight saves" two || return
+
+    # Both close boxes, one right after the other.
+    screen_position "$w1"
+    xdotool mousemove $((X + 600 - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
+    screen_position "$w2"
+    xdotool mousemove $((X + 600 - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
+    if ! wait_for 8000 eval '! _zorva_alive "$p1" && ! _zorva_alive "$p2"'; then
+        fail "two copies, close" "a copy still runs 8 s after the clicks on the close boxes"
+        return
+    fi
+    wait "$p1"; rc1=$?
+    wait "$p2"; rc2=$?
+    if [ "$rc1" -eq 0 ] && [ "$rc2" -eq 0 ]; then
+        ok "two copies, close: both ended with exit code 0"
+    else
+        fail "two copies, close" "exit codes $rc1 and $rc2"
+    fi
+    whose_state "two copies, both closed" "$dir/zorva.cfg" "$left1" "$left2"
+    check_no_temps "two copies, both closed" "$dir"
+}
+
+# ---- run ------------------------------------------------------------------------
+
+# A private Xvfb: the pixel checks need a known, empty screen.
+export ZORVA_OWN_XVFB=1
+wine_session_start "$work" || exit 1
+base=$ZORVA_SESSION_DIR/blackbox-faults
+# Mounts left by a run that was killed outright.
+for m in "$base/ro" "$base/full" "$base/packed"; do
+    mountpoint -q "$m" 2>/dev/null && umount -l "$m"
+done
+rm -rf "$base"
+books=$base/books
+mkdir -p "$books" || exit 1
+cd "$base" || exit 1
+make_book "$books/$BOOK_RO" 400 Ro
+make_book "$books/first.txt" 400 First
+make_book "$books/second.txt" 300 Second
+for n in 1 2 3 4; do
+    make_book "$books/copy1-$n.txt" $((100 + n)) "Copy one $n"
+    make_book "$books/copy2-$n.txt" $((200 + n)) "Copy two $n"
+done
+
+case_read_only
+case_disk_full
+case_no_room_at_all
+case_held
+case_two_copies
+rm -f "$base"/tmp-*.png
+
+cleanup
+t=$(( ($(now_ms) - t_start) / 100 ))
+echo "blackbox-faults: $passed passed, $failed failed, $skipped skipped ($((t / 10)).$((t % 10)) s; screenshots in $base)"
+[ "$failed" -eq 0 ]
