@@ -348,4 +348,15 @@ bool timerThreadIdle(DWORD timeoutMs)
     return ok;
 }
 
+bool chooseInCombo(HWND dialog, int comboId, const char* text)
+{
+    HWND combo = GetDlgItem(dialog, comboId);
+    const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
+    if (index == CB_ERR)
+        return false;
+    SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), LPARAM(combo));
+    return true;
+}
+
 } // namespace zd

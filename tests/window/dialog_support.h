@@ -32,6 +32,10 @@ HWND mainThreadFocus();
 void pressEscape(HWND dialog);
 void clickCloseBox(HWND dialog);
 
+// Picks the entry of a dialog's combo box whose text is `text`, and tells
+// the dialog as a user's choice would; false when there is no such entry.
+bool chooseInCombo(HWND dialog, int comboId, const char* text);
+
 // What a message box shows: its caption, owner, text and icon.
 struct Box {
     HWND window = nullptr;

@@ -10,6 +10,7 @@
 
 #include "res/resource.h"
 #include "shell/app.h"
+#include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/font.h"
@@ -128,19 +129,6 @@ TEST_F(Look, ColourDialogOpensWithBlackSoOkGivesABlackPage)
     EXPECT_EQ(gViewport.topLine.load(), before.topLine);
 }
 
-// Picks the entry of a dialog's combo box whose text is `text`, and tells
-// the dialog as a user's choice would.
-bool choose(HWND dialog, int comboId, const char* text)
-{
-    HWND combo = GetDlgItem(dialog, comboId);
-    const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
-    if (index == CB_ERR)
-        return false;
-    SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), LPARAM(combo));
-    return true;
-}
-
 TEST_F(Look, LargerFontKeepsTheTopLineAndFitsFewerLines)
 {
     const uint32_t reading = gViewport.readingOffset;
@@ -150,7 +138,7 @@ TEST_F(Look, LargerFontKeepsTheTopLineAndFitsFewerLines)
     gViewport.firstLineY = 3;
     bool chosen = false;
     zw::DialogWatcher watcher(kFontCaption, IDOK, [&chosen](HWND dialog) {
-        chosen = choose(dialog, cmb1, "Liberation Sans") && choose(dialog, cmb3, "20");
+        chosen = zd::chooseInCombo(dialog, cmb1, "Liberation Sans") && zd::chooseInCombo(dialog, cmb3, "20");
     });
     postCommand(IDM_FONT);
     zw::pump();
@@ -185,7 +173,7 @@ TEST_F(Look, FontDialogColourBoxSetsTheTextColourOnly)
     COLORREF picked = CLR_INVALID;
     zw::DialogWatcher watcher(kFontCaption, IDOK, [&picked](HWND dialog) {
         // A face with Cyrillic glyphs: the dialog's own first pick may have none.
-        choose(dialog, cmb1, "Liberation Sans");
+        zd::chooseInCombo(dialog, cmb1, "Liberation Sans");
         HWND combo = GetDlgItem(dialog, cmb4);
         const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {

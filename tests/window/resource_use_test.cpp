@@ -16,6 +16,7 @@
 #include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/book_files.h"
+#include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
 #include "tests/window/process_counters.h"
 #include "view/document.h"
@@ -255,19 +256,6 @@ TEST_F(ResourceUse, NoRoomForTheTextOfAMappedBookGivesTheOpenErrorAndKeepsNothin
     EXPECT_EQ(zb::title(), "Zorvaline - без места.txt");
 }
 
-// Picks the entry of a dialog's combo box whose text is `text`, and tells
-// the dialog as a user's choice would.
-bool choose(HWND dialog, int comboId, const char* text)
-{
-    HWND combo = GetDlgItem(dialog, comboId);
-    const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
-    if (index == CB_ERR)
-        return false;
-    SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), LPARAM(combo));
-    return true;
-}
-
 class LookResourceUse : public testing::Test {
 protected:
     void SetUp() override
@@ -282,7 +270,7 @@ protected:
     {
         bool chosen = false;
         zw::DialogWatcher watcher("Шрифт", IDOK, [&chosen, size](HWND dialog) {
-            chosen = choose(dialog, cmb1, "Liberation Sans") && choose(dialog, cmb3, size);
+            chosen = zd::chooseInCombo(dialog, cmb1, "Liberation Sans") && zd::chooseInCombo(dialog, cmb3, size);
         });
         PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_FONT, 0);
         zw::pump();
