@@ -28,6 +28,9 @@ extern const char kMessageCaption[]; // caption of every message box
 bool startUp(HINSTANCE instance);
 // Runs until the quit message and returns its code.
 int runMessageLoop();
+// One message as the loop passes it on: the accelerators first, then the
+// panel's dialog keys, then the window it is for.
+void routeMessage(MSG& msg);
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam,
                                                           LPARAM lParam);

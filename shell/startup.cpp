@@ -88,16 +88,20 @@ bool startUp(HINSTANCE instance)
     return true;
 }
 
+void routeMessage(MSG& msg)
+{
+    if (gApp.accelerators && TranslateAcceleratorA(gApp.mainWindow, gApp.accelerators, &msg))
+        return;
+    if (gApp.panel && IsDialogMessageA(gApp.panel, &msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
 int runMessageLoop()
 {
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (gApp.accelerators && TranslateAcceleratorA(gApp.mainWindow, gApp.accelerators, &msg))
-            continue;
-        if (gApp.panel && IsDialogMessageA(gApp.panel, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        routeMessage(msg);
     return int(msg.wParam);
 }

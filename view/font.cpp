@@ -49,6 +49,15 @@ void setUpFont()
     measureFont();
 }
 
+void recreateFont()
+{
+    SelectObject(gFont.viewDc, gFont.previousFont);
+    DeleteObject(gFont.font);
+    gFont.font = CreateFontIndirectA(&gFont.description);
+    gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
+    measureFont();
+}
+
 void chooseFont()
 {
     CHOOSEFONTA choice = {};
@@ -70,11 +79,7 @@ void chooseFont()
         MainThreadPaintHold hold;
         gFont.textColor = choice.rgbColors;
         SetTextColor(gFont.viewDc, gFont.textColor);
-        SelectObject(gFont.viewDc, gFont.previousFont);
-        DeleteObject(gFont.font);
-        gFont.font = CreateFontIndirectA(&gFont.description);
-        gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
-        measureFont();
+        recreateFont();
         relayout();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);

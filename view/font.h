@@ -22,6 +22,9 @@ extern FontState gFont;
 void setDefaultFontDescription();
 void setUpFont();
 void measureFont();
+// Makes the view's font anew from the description and measures it; the
+// caller keeps the timer's steps off the page and lays the text out again.
+void recreateFont();
 
 // The font and background commands; each does nothing when cancelled.
 void chooseFont();

@@ -150,41 +150,6 @@ check_cfg() {
 
 # ---- driving ------------------------------------------------------------------
 
-start_reader() {
-    wine "$app" >>"$base/reader.log" 2>&1 &
-    reader_pid=$!
-}
-
-# await_title TITLE: waits for the reader's window to carry TITLE; sets $win.
-await_title() {
-    local title=$1 w=
-    wait_for "${2:-30000}" eval 'w=$(find_window "$title"); [ -n "$w" ] || ! _zorva_alive "$reader_pid"' &&
-        [ -n "$w" ] || return 1
-    win=$w
-    layout
-}
-
-title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
-
-# close_reader NAME: the close box, then the exit code.
-close_reader() {
-    local rc
-    click_close_box
-    if ! wait_for 8000 eval '! _zorva_alive "$reader_pid"'; then
-        fail "$1" "the reader still runs 8 s after a click on the close box"
-        return 1
-    fi
-    wait "$reader_pid"
-    rc=$?
-    reader_pid=
-    if [ "$rc" -eq 0 ]; then
-        ok "$1: the close box ends the reader with exit code 0"
-    else
-        fail "$1" "the reader ended with exit code $rc"
-        return 1
-    fi
-}
-
 # open_file_menu SHOT BOX: a click on "Файл" at the menu bar's left opens
 # the File menu with no item highlighted (F10 and Down would highlight the
 # first one, white on blue, which hides its text from the dark-pixel count).
@@ -325,7 +290,7 @@ run_all() {
     local n shot
 
     # -- first start, no settings file
-    start_reader
+    start_reader "$app"
     if ! await_title "$UNTITLED"; then
         fail "first start" "no window titled '$UNTITLED' within 30 s"
         return
@@ -407,7 +372,7 @@ run_all() {
     first_offset=$(awk '$1 == "record" { print $4; exit }' "$base/settings-after-the-first-run.decoded" 2>/dev/null)
 
     # -- start again: the book comes back by itself at the same page
-    start_reader
+    start_reader "$app"
     # The book is opened before the message loop starts, but the window is
     # visible a moment earlier as "Без имени"; past that moment it is a fault.
     wait_for 30000 eval '[ -n "$(xdotool search --onlyvisible --name "^Zorvaline - " 2>/dev/null)" ] || ! _zorva_alive "$reader_pid"'

@@ -98,6 +98,54 @@ dark_bands() {
         }'
 }
 
+# ---- the reader's life -------------------------------------------------------
+# The caller sets $base, where reader.log and failure screenshots go.
+
+readers=()
+
+# start_reader EXE: starts it in the background; sets $reader_pid.
+start_reader() {
+    wine "$1" >>"$base/reader.log" 2>&1 &
+    reader_pid=$!
+    readers+=("$reader_pid")
+}
+
+# await_title TITLE [MS]: waits for the reader's window to carry TITLE;
+# sets $win and the layout.
+await_title() {
+    local title=$1 w=
+    wait_for "${2:-30000}" eval 'w=$(find_window "$title"); [ -n "$w" ] || ! _zorva_alive "$reader_pid"' &&
+        [ -n "$w" ] || return 1
+    win=$w
+    layout
+}
+
+title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
+
+window_names() {
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|'
+}
+
+# close_reader NAME: the close box, then the exit code.
+close_reader() {
+    local rc
+    click_close_box
+    if ! wait_for 8000 eval '! _zorva_alive "$reader_pid"'; then
+        shoot "$base/left-running.png"
+        fail "$1" "the reader still runs 8 s after a click on the close box (windows: $(window_names))"
+        return 1
+    fi
+    wait "$reader_pid"
+    rc=$?
+    reader_pid=
+    if [ "$rc" -eq 0 ]; then
+        ok "$1: the close box ends the reader with exit code 0"
+    else
+        fail "$1" "the reader ended with exit code $rc"
+        return 1
+    fi
+}
+
 # ---- the reader's window ----------------------------------------------------
 
 find_window() {
@@ -112,13 +160,15 @@ geometry() {
 }
 
 # Screen rectangles of the client area, the view's client area (inside its
-# one-pixel border) and the panel's inside, from the window's geometry.
+# one-pixel border), the scroll bar's top left and the panel's inside, from
+# the window's geometry.
 layout() {
     geometry "$win" || return 1
     CX=$((X + FRAME)) CY=$((Y + CLIENT_Y))
     CW=$((WIDTH - 2 * FRAME)) CH=$((HEIGHT - CLIENT_Y - FRAME))
     VX=$((CX + 1)) VY=$((CY + PANEL_H + 1))
     VW=$((CW - SCROLL_W - 2)) VH=$((CH - PANEL_H - 2))
+    SX=$((CX + CW - SCROLL_W)) SY=$((CY + PANEL_H))
     PX=$((CX + PANEL_IN)) PY=$((CY + PANEL_IN))
 }
 

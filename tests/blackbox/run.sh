@@ -125,63 +125,7 @@ moved_up() {
 
 # ---- the reader's window --------------------------------------------------
 
-# Screen rectangles of the client area, the view's client area (inside its
-# one-pixel border) and the scroll bar, from the current window size.
-layout() {
-    geometry "$win" || return 1
-    CX=$((X + FRAME)) CY=$((Y + CLIENT_Y))
-    CW=$((WIDTH - 2 * FRAME)) CH=$((HEIGHT - CLIENT_Y - FRAME))
-    VX=$((CX + 1)) VY=$((CY + PANEL_H + 1))
-    VW=$((CW - SCROLL_W - 2)) VH=$((CH - PANEL_H - 2))
-    SX=$((CX + CW - SCROLL_W)) SY=$((CY + PANEL_H))
-    PX=$((CX + PANEL_IN)) PY=$((CY + PANEL_IN))
-}
-
 grab_client() { grab "$1" "$CX" "$CY" "$CW" "$CH"; }
-
-# The view until two grabs 60 ms apart agree (a paint may be under way).
-grab_view_stable() {
-    local tmp="$1.tmp.png" i
-    grab_view "$1"
-    for i in $(seq 30); do
-        sleep 0.06
-        grab_view "$tmp"
-        if same "$1" "$tmp"; then
-            rm -f "$tmp"
-            return 0
-        fi
-        mv -f "$tmp" "$1"
-    done
-    return 1
-}
-
-# observe PREV OUT MS: the view after an action. Waits up to MS for it to
-# differ from PREV and then to settle; unchanged after MS means no effect.
-observe() {
-    local t0
-    t0=$(now_ms)
-    while :; do
-        grab_view "$2"
-        same "$1" "$2" || break
-        [ $(( $(now_ms) - t0 )) -ge "$3" ] && return 0
-        sleep 0.05
-    done
-    grab_view_stable "$2"
-}
-
-# Keys go through XTEST to the window that has the X focus, as typed keys
-# do. Without a window manager no window gets the focus at start, so it is
-# given to the reader here as a window manager would.
-focus_reader() {
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ] && return 0
-    xdotool windowfocus "$win" 2>/dev/null
-    wait_for 2000 test "$(xdotool getwindowfocus 2>/dev/null)" = "$win"
-}
-
-press() {
-    focus_reader
-    xdotool key "$@" 2>/dev/null
-}
 
 # Left click at view client coordinates; the pause lets Wine see the pointer
 # arrive before the button.
@@ -360,7 +304,7 @@ step() {
     local wait_ms=3000 s want ref last bottom
     local -a a
     read -r -a a <<<"$action"
-    grab_view_stable "$prev"
+    stable grab_view "$prev"
     case $expect in
     still) wait_ms=400 ;;
     same:*) same "$prev" "${view[${expect#same:}]}" && wait_ms=400 ;;
@@ -482,7 +426,7 @@ dialog_case() {
     tag=$(echo "$name" | tr ' +' '--' | tr -cd 'A-Za-z0-9-')
     before=$shots/dialog-$tag-before.png
     after=$shots/dialog-$tag-after.png
-    grab_view_stable "$shots/cur.png"
+    stable grab_view "$shots/cur.png"
     grab_client "$before"
     case ${a[0]} in
     key) press "${a[1]}" ;;
@@ -549,11 +493,11 @@ mkdir -p "$shots/app" || exit 1
 cp "$exe" "$shots/app/" || exit 1
 app=$shots/app/$(basename "$exe")
 
+base=$shots
 t_launch=$(now_ms)
-wine "$app" >"$shots/reader.log" 2>&1 &
-reader_pid=$!
+start_reader "$app"
 
-if wait_for 30000 eval 'win=$(find_window "$TITLE"); [ -n "$win" ] || ! _zorva_alive "$reader_pid"' && [ -n "$win" ]; then
+if await_title "$TITLE"; then
     ok "window '$TITLE' appears (after $(( $(now_ms) - t_launch )) ms)"
 else
     if _zorva_alive "$reader_pid"; then
@@ -571,7 +515,7 @@ if [ -n "$win" ]; then
     layout
     # The first paint: wait until the view has text and holds still.
     wait_for 5000 eval 'grab_view "$shots/cur.png"; [ "$(count_dark "$shots/cur.png")" -gt 0 ]'
-    grab_view_stable "$shots/cur.png"
+    stable grab_view "$shots/cur.png"
     import -window root "$shots/start.png"
     check_toolbar "$shots/start.png"
     check_welcome_text "$shots/start.png"
@@ -582,7 +526,7 @@ if [ -n "$win" ]; then
     if resize_by_drag "$SMALL_W" "$SMALL_H"; then
         ok "resized to ${SMALL_W} x ${SMALL_H} by dragging the frame corner"
         layout
-        grab_view_stable "$shots/view-small.png"
+        stable grab_view "$shots/view-small.png"
         import -window root "$shots/small.png"
         BG=$(main_colour "$shots/view-small.png")
         view[top]=$shots/view-small.png

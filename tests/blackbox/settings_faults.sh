@@ -50,7 +50,6 @@ skip() { skipped=$((skipped + 1)); echo "SKIP $1: $2"; }
 
 reader_pid=
 win=
-readers=()
 holder_pid=
 mounts=()
 t_start=$(now_ms)
@@ -113,21 +112,6 @@ wine_cmd() {
 
 # ---- the reader ----------------------------------------------------------------
 
-start_reader() {
-    wine "$1" >>"$base/reader.log" 2>&1 &
-    reader_pid=$!
-    readers+=("$reader_pid")
-}
-
-# await_title TITLE [MS]: waits for a window titled TITLE; sets $win.
-await_title() {
-    local title=$1 w=
-    wait_for "${2:-30000}" eval 'w=$(find_window "$title"); [ -n "$w" ] || ! _zorva_alive "$reader_pid"' &&
-        [ -n "$w" ] || return 1
-    win=$w
-    layout
-}
-
 # started NAME TITLE: the reader just started shows TITLE and has painted.
 started() {
     if ! await_title "$2"; then
@@ -138,12 +122,6 @@ started() {
     ok "$1: window '$2'"
 }
 
-title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
-
-window_names() {
-    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|'
-}
-
 no_message() {
     if [ -n "$(find_window "$MESSAGE_TITLE")" ]; then
         shoot "$base/message-$2.png"
@@ -151,26 +129,6 @@ no_message() {
         return 1
     fi
     ok "$1: no message"
-}
-
-# close_reader NAME: the close box, then the exit code.
-close_reader() {
-    local rc
-    click_close_box
-    if ! wait_for 8000 eval '! _zorva_alive "$reader_pid"'; then
-        shoot "$base/left-running.png"
-        fail "$1" "the reader still runs 8 s after a click on the close box (windows: $(window_names))"
-        return 1
-    fi
-    wait "$reader_pid"
-    rc=$?
-    reader_pid=
-    if [ "$rc" -eq 0 ]; then
-        ok "$1: the close box ends the reader with exit code 0"
-    else
-        fail "$1" "the reader ended with exit code $rc"
-        return 1
-    fi
 }
 
 # open_dialog: Ctrl+O in $win; sets $dlg to the new open dialog, focused.

@@ -41,24 +41,12 @@ struct Command {
     void (*give)();
 };
 
-void insertKey() { zw::pressKey(VK_INSERT); }
-void numpadZero() { zw::pressKey(VK_NUMPAD0); }
-void menuCommand()
-{
-    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_AUTOSCROLL, 0);
-    zw::pump();
-}
-void viewMenuCommand()
-{
-    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_POPUP_AUTOSCROLL, 0);
-    zw::pump();
-}
 
 const Command kCommands[] = {
-    {"InsertKey", insertKey},
-    {"Numpad0", numpadZero},
-    {"MenuCommand", menuCommand},
-    {"ViewMenuCommand", viewMenuCommand},
+    {"InsertKey", za::insertKey},
+    {"Numpad0", za::numpadZero},
+    {"MenuCommand", za::menuCommand},
+    {"ViewMenuCommand", za::viewMenuCommand},
 };
 
 // What the warning box showed, read on the watcher's thread.
@@ -145,7 +133,7 @@ TEST_F(AutoScrollHeight, ARunInAViewMadeTooLowIsStoppedByTheButtonOnly)
     zw::pressKey(VK_INSERT);
     ASSERT_TRUE(running());
     ASSERT_NO_FATAL_FAILURE(sizeView(400, 2, 1));
-    EXPECT_EQ(giveWatched(insertKey), "Сообщение от Zorvaline");
+    EXPECT_EQ(giveWatched(za::insertKey), "Сообщение от Zorvaline");
     EXPECT_TRUE(running());
     EXPECT_EQ(giveWatched(clickAuto), "");
     EXPECT_FALSE(running());

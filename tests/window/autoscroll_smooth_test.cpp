@@ -80,18 +80,6 @@ struct Route {
 };
 
 void autoButton() { AutoScrollTest::clickAuto(); }
-void insertKey() { zw::pressKey(VK_INSERT); }
-void numpadZero() { zw::pressKey(VK_NUMPAD0); }
-void menuCommand()
-{
-    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_AUTOSCROLL, 0);
-    zw::pump();
-}
-void viewMenuCommand()
-{
-    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_POPUP_AUTOSCROLL, 0);
-    zw::pump();
-}
 void leftClickInView()
 {
     PostMessageA(gApp.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 100));
@@ -153,10 +141,10 @@ TEST_P(SmoothRoutes, StartScrollPixelByPixelAndStopWhereARepaintDrawsTheSame)
 
 const Route kRoutes[] = {
     {"AutoButton", autoButton, autoButton},
-    {"InsertKey", insertKey, insertKey},
-    {"Numpad0ThenLeftClick", numpadZero, leftClickInView},
-    {"MenuThenRightClick", menuCommand, rightClickInView},
-    {"ViewMenuThenMenu", viewMenuCommand, menuCommand},
+    {"InsertKey", za::insertKey, za::insertKey},
+    {"Numpad0ThenLeftClick", za::numpadZero, leftClickInView},
+    {"MenuThenRightClick", za::menuCommand, rightClickInView},
+    {"ViewMenuThenMenu", za::viewMenuCommand, za::menuCommand},
 };
 
 INSTANTIATE_TEST_SUITE_P(AutoScroll, SmoothRoutes, testing::ValuesIn(kRoutes),

@@ -20,6 +20,7 @@
 #include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/autoscroll_support.h"
+#include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/viewport.h"
@@ -83,7 +84,7 @@ protected:
     void TearDown() override
     {
         AutoScrollTest::TearDown();
-        za::forgetBooks();
+        zb::forgetBooks();
         zw::restoreDefaultLook();
     }
 };

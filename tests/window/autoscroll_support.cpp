@@ -8,10 +8,7 @@
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/wave.h"
-#include "persist/recent_files.h"
-#include "persist/recent_menu.h"
 #include "persist/settings.h"
-#include "persist/settings_file.h"
 #include "shell/book.h"
 #include "view/view_window.h"
 #include "res/resource.h"
@@ -303,17 +300,26 @@ void openBookAt(const std::string& path)
     zw::pump();
 }
 
-void forgetBooks()
+void insertKey()
 {
-    DeleteFileA(gApp.settingsPath);
-    gSettingsFile = SettingsFile{};
-    gRecentFiles = RecentFiles{};
-    updateRecentFiles("");
-    gBook = BookState{};
-    SetWindowTextA(gApp.mainWindow, "Zorvaline - Без имени");
-    HMENU encodings = GetSubMenu(gApp.menu, 1);
-    for (UINT i = 0; i < 3; ++i)
-        CheckMenuItem(encodings, i, MF_BYPOSITION | (i == 0 ? MF_CHECKED : MF_UNCHECKED));
+    zw::pressKey(VK_INSERT);
+}
+
+void numpadZero()
+{
+    zw::pressKey(VK_NUMPAD0);
+}
+
+void menuCommand()
+{
+    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_AUTOSCROLL, 0);
+    zw::pump();
+}
+
+void viewMenuCommand()
+{
+    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_POPUP_AUTOSCROLL, 0);
+    zw::pump();
 }
 
 void changeFontHeight(LONG height)
@@ -321,11 +327,7 @@ void changeFontHeight(LONG height)
     {
         MainThreadPaintHold hold;
         gFont.description.lfHeight = height;
-        SelectObject(gFont.viewDc, gFont.previousFont);
-        DeleteObject(gFont.font);
-        gFont.font = CreateFontIndirectA(&gFont.description);
-        gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
-        measureFont();
+        recreateFont();
         relayout();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);

@@ -123,13 +123,18 @@ private:
 
 // Opens a book the way a recent-file command does: the path, no dialog.
 void openBookAt(const std::string& path);
-// Back to no book, no recent list and no settings read, as at a start.
-void forgetBooks();
 
 // The font command's steps after its dialog, for a font `height` high
 // (LOGFONT lfHeight); leaves the font in place for the next test to put
 // back with zw::restoreDefaultLook() once auto-scroll is stopped.
 void changeFontHeight(LONG height);
+
+// The ways to start and stop auto-scroll besides the AUTO button: its keys,
+// the Service menu's command and the view menu's.
+void insertKey();
+void numpadZero();
+void menuCommand();
+void viewMenuCommand();
 
 // The program stopped in Smooth at level 20, the options and remembered
 // levels as at a first start; the view `width` wide and `rows` lines high

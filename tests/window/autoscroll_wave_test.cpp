@@ -17,6 +17,7 @@
 #include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/autoscroll_support.h"
+#include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/font.h"
@@ -375,7 +376,7 @@ protected:
     void TearDown() override
     {
         AutoScrollWave::TearDown();
-        za::forgetBooks();
+        zb::forgetBooks();
         zw::restoreDefaultLook();
     }
 };

@@ -1,6 +1,5 @@
 #include "tests/window/dialog_support.h"
 
-#include <mmsystem.h>
 
 #include <chrono>
 #include <cstring>
@@ -319,33 +318,6 @@ std::vector<uint32_t> iconPixels(HICON icon, int size)
     DeleteObject(dib);
     ReleaseDC(nullptr, screen);
     return pixels;
-}
-
-namespace {
-
-void CALLBACK signalEvent(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
-{
-    SetEvent(reinterpret_cast<HANDLE>(user));
-}
-
-} // namespace
-
-bool timerThreadIdle(DWORD timeoutMs)
-{
-    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const UINT id =
-        timeSetEvent(1, 1, signalEvent, reinterpret_cast<DWORD_PTR>(done), TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
-    bool ok = false;
-    if (id) {
-        ok = zw::pumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, timeoutMs);
-        if (!ok) {
-            timeKillEvent(id);
-            WaitForSingleObject(done, 1000);
-        }
-    }
-    CloseHandle(done);
-    zw::pump();
-    return ok;
 }
 
 bool chooseInCombo(HWND dialog, int comboId, const char* text)

@@ -140,8 +140,4 @@ private:
 // An icon drawn at `size` x `size` over white, as 0x00RRGGBB pixels.
 std::vector<uint32_t> iconPixels(HICON icon, int size);
 
-// Waits, pumping, until the multimedia timer's thread has finished any tick
-// it is running: a one-shot timer's callback comes after it on that thread.
-bool timerThreadIdle(DWORD timeoutMs);
-
 } // namespace zd

@@ -20,6 +20,7 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/welcome.h"
+#include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"
 #include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
@@ -182,7 +183,7 @@ protected:
     {
         if (gAutoScrollRunning)
             SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
-        EXPECT_TRUE(zd::timerThreadIdle(5000));
+        EXPECT_TRUE(za::timerThreadIdle(5000));
         gSmoothLevel = savedLevels_[0];
         gHalfScreenLevel = savedLevels_[1];
         gWaveLevel = savedLevels_[2];

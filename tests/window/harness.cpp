@@ -8,6 +8,7 @@
 
 #include "res/resource.h"
 #include "shell/app.h"
+#include "tests/window/dialog_support.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/view_window.h"
@@ -91,12 +92,7 @@ void pump()
             ADD_FAILURE() << "quit message while pumping";
             return;
         }
-        if (gApp.accelerators && TranslateAcceleratorA(gApp.mainWindow, gApp.accelerators, &msg))
-            continue;
-        if (gApp.panel && IsDialogMessageA(gApp.panel, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        routeMessage(msg);
     }
 }
 
@@ -399,45 +395,20 @@ HWND DialogWatcher::finish()
     return found_;
 }
 
-namespace {
-
-struct Search {
-    HWND owner;
-    HWND dialog;
-};
-
-BOOL CALLBACK findOwnedDialog(HWND window, LPARAM lParam)
-{
-    Search& search = *reinterpret_cast<Search*>(lParam);
-    char cls[64] = {};
-    GetClassNameA(window, cls, sizeof cls);
-    if (std::strcmp(cls, "#32770") == 0 && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search.owner) {
-        search.dialog = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
 void DialogWatcher::run()
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(15);
     while (Clock::now() < deadline) {
-        Search search = {gApp.mainWindow, nullptr};
-        EnumWindows(findOwnedDialog, LPARAM(&search));
-        if (search.dialog) {
-            char text[128] = {};
-            GetWindowTextA(search.dialog, text, sizeof text);
-            found_ = search.dialog;
-            foundCaption_ = text;
+        if (HWND dialog = zd::findDialog(gApp.mainWindow, nullptr)) {
+            found_ = dialog;
+            foundCaption_ = zd::windowText(dialog);
             // Give the dialog's own initialisation time to finish.
             Sleep(100);
             if (inspect_ && foundCaption_ == caption_)
-                inspect_(search.dialog);
+                inspect_(dialog);
             // Whatever it is, close it, so the main thread gets back.
-            PostMessageA(search.dialog, WM_COMMAND, foundCaption_ == caption_ ? closeWith_ : IDCANCEL, 0);
+            PostMessageA(dialog, WM_COMMAND, foundCaption_ == caption_ ? closeWith_ : IDCANCEL, 0);
             return;
         }
         if (stop_)
@@ -448,15 +419,11 @@ void DialogWatcher::run()
 
 void restoreDefaultLook()
 {
-    SelectObject(gFont.viewDc, gFont.previousFont);
-    DeleteObject(gFont.font);
     setDefaultFontDescription();
-    gFont.font = CreateFontIndirectA(&gFont.description);
-    gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
+    recreateFont();
     gFont.textColor = RGB(0, 0, 0);
     gFont.backgroundColor = RGB(255, 255, 255);
     SetTextColor(gFont.viewDc, gFont.textColor);
-    measureFont();
     relayout();
     InvalidateRect(gApp.view, nullptr, FALSE);
     pump();
