@@ -4,8 +4,8 @@
 #include "autoscroll/autoscroll.h"
 
 #include "autoscroll/speed.h"
-#include "persist/settings.h"
 #include "shell/app.h"
+#include "shell/settings.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"

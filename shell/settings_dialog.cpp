@@ -3,10 +3,10 @@
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
-#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/dialogs.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/ctl3d.h"
+#include "shell/settings.h"
 
 AppState gApp;
 

@@ -11,9 +11,9 @@
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
-#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
+#include "shell/settings.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/harness.h"
 #include "view/viewport.h"

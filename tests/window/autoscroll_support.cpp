@@ -8,14 +8,14 @@
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/wave.h"
-#include "persist/settings.h"
-#include "shell/book.h"
-#include "view/view_window.h"
 #include "res/resource.h"
 #include "shell/app.h"
+#include "shell/book.h"
+#include "shell/settings.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
+#include "view/view_window.h"
 #include "view/viewport.h"
 
 namespace za {

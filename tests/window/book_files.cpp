@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "persist/recent_files.h"
-#include "persist/recent_menu.h"
 #include "persist/settings_file.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/recent_menu.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/viewport.h"

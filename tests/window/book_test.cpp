@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/settings.h"
 #include "shell/welcome.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"

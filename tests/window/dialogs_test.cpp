@@ -16,9 +16,9 @@
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
-#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
+#include "shell/settings.h"
 #include "shell/welcome.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "autoscroll/speed.h"
-#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/settings.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"

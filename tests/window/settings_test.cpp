@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "autoscroll/speed.h"
-#include "persist/settings.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/settings.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "view/document.h"

@@ -1,4 +1,4 @@
-#include "persist/recent_menu.h"
+#include "shell/recent_menu.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The file side of the settings: opening, reading and writing zorva.cfg,
 // and moving the values between the file's record and the program.
-#include "persist/settings.h"
+#include "shell/settings.h"
 
 #include <windows.h>
 #include <commctrl.h>
