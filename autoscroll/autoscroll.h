@@ -31,6 +31,10 @@ void stopAutoScroll();
 // The stop at the end of the text, from a tick or a main-thread handler.
 void haltAutoScroll();
 void retimeAutoScroll();
+// Around replacing the page under a running scroll (open, re-encode): the
+// cycle under way ends, and the next action comes a whole period after.
+void pauseAutoScroll();
+void resumeAutoScroll();
 // After the settings dialog: the slider, and a running scroll re-timed and
 // set up for the mode now chosen.
 void applyModeChange();
@@ -46,11 +50,17 @@ void syncViewFromTick();
 // Smooth.
 void smoothTick();
 
-// HalfScreen.
-void halfScreenTick();
-void onFrameShow();
-void onHalfShift(WPARAM lines);
-void onFrameHide();
+// HalfScreen. The messages carry the number of their cycle; the handlers
+// return 0 for a step of a cycle that has been ended.
+// Timer thread: true when the cycle ended before its first shift, so the
+// paint guard is still the caller's.
+bool halfScreenTick(uint32_t cycle);
+uint32_t halfScreenCycle();
+// Main thread: the cycle under way stops at once and sends nothing more.
+void endHalfScreenCycle();
+LRESULT onFrameShow(LPARAM cycle);
+LRESULT onHalfShift(WPARAM lines, LPARAM cycle);
+LRESULT onFrameHide(LPARAM cycle);
 // Paint branches: true when the paint was a frame-only one and is done.
 bool paintFrameOnly(HWND view);
 // `painted` is the area the full paint drew; a frame it covered is gone.

@@ -84,6 +84,11 @@ void runTick(UINT id)
 {
     if (gPaintGuard == kGuardMain)
         return;
+    // Read before the timer is checked: a cycle ended after the check is
+    // then known by its number.
+    const uint32_t cycle = halfScreenCycle();
+    if (!gAutoScrollRunning)
+        return;
     const ScrollMode mode = gScrollMode;
     if (mode != gTimerMode || id != gTimerId)
         return;
@@ -101,9 +106,10 @@ void runTick(UINT id)
         } else if (mode == ScrollMode::Smooth) {
             smoothTick();
         } else {
-            if (mode == ScrollMode::HalfScreen)
-                halfScreenTick();
-            else
+            if (mode == ScrollMode::HalfScreen) {
+                if (halfScreenTick(cycle))
+                    releasePaintGuard();
+            } else
                 waveTick();
             gActionCountdown = gTicksPerAction.load();
         }
@@ -155,6 +161,8 @@ void stopAutoScroll()
     timeKillEvent(gTimerId);
     setRateReadout(0);
     gAutoScrollRunning = false;
+    // Nothing moves after a stop: a half-screen cycle under way ends here.
+    endHalfScreenCycle();
     if (gScrollMode == ScrollMode::Wave)
         InvalidateRect(gApp.view, nullptr, FALSE);
     else
@@ -186,6 +194,25 @@ void retimeAutoScroll()
     timeKillEvent(old);
 }
 
+void pauseAutoScroll()
+{
+    if (!gAutoScrollRunning)
+        return;
+    // Ticks of the old timer still on their way find another id.
+    const uint32_t old = gTimerId;
+    gTimerId = 0;
+    timeKillEvent(old);
+    endHalfScreenCycle();
+}
+
+void resumeAutoScroll()
+{
+    if (!gAutoScrollRunning)
+        return;
+    gActionCountdown = 1;
+    retimeAutoScroll();
+}
+
 void applyModeChange()
 {
     applyModeToSlider();
@@ -194,10 +221,20 @@ void applyModeChange()
     setUpMode(gScrollMode);
     gActionCountdown = 1;
     retimeAutoScroll();
+    // After the new timer: a tick that finds the new cycle finds it too.
+    endHalfScreenCycle();
+    // The other modes repaint the whole page; Smooth scrolls what is there.
+    if (gScrollMode == ScrollMode::Smooth)
+        SendMessageA(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
 }
 
 void toggleAutoScroll()
 {
+    // The height matters to a start only: a run must stop in any window.
+    if (gAutoScrollRunning) {
+        SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+        return;
+    }
     RECT client = {};
     GetClientRect(gApp.view, &client);
     if (uint32_t(client.bottom / 2) > gViewport.lineHeight) {

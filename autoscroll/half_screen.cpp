@@ -56,53 +56,108 @@ void clearFrameFlags()
     frameAfterRepaint = false;
 }
 
-void shift(uint32_t lines)
+// The number of the cycle under way; a new number ends it. The messages
+// carry it, so a step sent just before the end is known on arrival. Never
+// 0, which marks a message that comes from no cycle.
+std::atomic<uint32_t> gHalfCycle{1};
+// Wakes the cycle's sleeps when it is ended.
+HANDLE gCycleEnded = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+// Whether a message belongs to the cycle in force (or to none).
+bool current(LPARAM cycle)
 {
-    SendMessageA(gApp.mainWindow, UM_HALFSHIFT, lines, 0);
+    return cycle == 0 || uint32_t(cycle) == gHalfCycle;
+}
+
+// Whether the main thread took the step: the cycle had not been ended. At
+// shutdown it takes every step and does nothing, so the cycle runs out.
+bool send(uint32_t cycle, UINT message, WPARAM wParam)
+{
+    return cycle == gHalfCycle && SendMessageA(gApp.mainWindow, message, wParam, LPARAM(cycle)) != 0;
+}
+
+// Timer thread: false as soon as the cycle is ended.
+bool pause(uint32_t cycle, DWORD ms)
+{
+    const DWORD begun = GetTickCount();
+    for (;;) {
+        if (cycle != gHalfCycle)
+            return false;
+        const DWORD spent = GetTickCount() - begun;
+        if (spent >= ms)
+            return true;
+        WaitForSingleObject(gCycleEnded, ms - spent);
+    }
 }
 
 } // namespace
 
-void halfScreenTick()
+uint32_t halfScreenCycle()
 {
-    SendMessageA(gApp.mainWindow, UM_FRAMESHOW, 0, 0);
-    Sleep(kFrameShowMs);
-    const uint32_t lines = halfLines;
-    if (gOptions.instantHalfShift || lines <= 1) {
-        shift(lines);
-    } else {
-        const DWORD pause = kStepsMs / (lines - 1);
-        for (uint32_t step = 0; step + 1 < lines; ++step) {
-            shift(1);
-            Sleep(pause);
-        }
-        shift(1);
-    }
-    Sleep(kFrameShowMs);
-    SendMessageA(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
+    return gHalfCycle;
 }
 
-void onFrameShow()
+void endHalfScreenCycle()
 {
+    uint32_t next = gHalfCycle + 1;
+    if (next == 0)
+        next = 1;
+    gHalfCycle = next;
+    SetEvent(gCycleEnded);
+    // A frame asked for and not yet drawn is not drawn any more.
+    frameShowPending = false;
+    frameAfterRepaint = false;
+}
+
+bool halfScreenTick(uint32_t cycle)
+{
+    // Until the first shift has been taken the guard is this tick's.
+    if (!send(cycle, UM_FRAMESHOW, 0) || !pause(cycle, kFrameShowMs))
+        return true;
+    const uint32_t lines = halfLines;
+    if (gOptions.instantHalfShift || lines <= 1) {
+        if (!send(cycle, UM_HALFSHIFT, lines))
+            return true;
+    } else {
+        const DWORD stepPause = kStepsMs / (lines - 1);
+        for (uint32_t step = 0; step < lines; ++step) {
+            if (!send(cycle, UM_HALFSHIFT, 1))
+                return step == 0;
+            if (step + 1 < lines && !pause(cycle, stepPause))
+                return false;
+        }
+    }
+    if (pause(cycle, kFrameShowMs))
+        send(cycle, UM_FRAMEHIDE, 0);
+    return false;
+}
+
+LRESULT onFrameShow(LPARAM cycle)
+{
+    if (!current(cycle))
+        return 0;
     if (autoScrollClosing())
-        return;
+        return 1;
     frameShowPending = true;
     halfLines = gViewport.visibleLines / 2;
     frameTop = int32_t(halfLines * gViewport.lineHeight) + kTopMargin;
     fillFramePolyline();
     InvalidateRect(gApp.view, nullptr, FALSE);
+    return 1;
 }
 
-void onHalfShift(WPARAM lines)
+LRESULT onHalfShift(WPARAM lines, LPARAM cycle)
 {
+    if (!current(cycle))
+        return 0;
     if (autoScrollClosing())
-        return;
+        return 1;
     frameAfterRepaint = true;
     gPaintGuard = kGuardStep;
     if (gViewport.lineCount <= uint64_t(gViewport.topLine) + gViewport.visibleLines - 1) {
         haltAutoScroll();
         releasePaintGuard();
-        return;
+        return 1;
     }
     halfLines = gViewport.visibleLines / 2;
     gViewport.firstLineY = kTopMargin;
@@ -111,14 +166,26 @@ void onHalfShift(WPARAM lines)
     fillFramePolyline();
     releasePaintGuard();
     refreshView();
+    return 1;
 }
 
-void onFrameHide()
+LRESULT onFrameHide(LPARAM cycle)
 {
+    if (!current(cycle))
+        return 0;
     if (autoScrollClosing())
-        return;
-    frameErasePending = true;
+        return 1;
+    // A frame asked for and not drawn yet is simply not drawn; an erase of
+    // a frame not on the page would wipe the text under it.
+    frameShowPending = false;
+    if (!frameShown)
+        return 1;
+    // A repaint already on its way (a new book, say) would be cut down to
+    // the frame's erase: make it whole instead, which takes the frame too.
+    if (!GetUpdateRect(gApp.view, nullptr, FALSE))
+        frameErasePending = true;
     InvalidateRect(gApp.view, nullptr, FALSE);
+    return 1;
 }
 
 bool paintFrameOnly(HWND view)

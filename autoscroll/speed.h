@@ -27,6 +27,8 @@ uint8_t& rememberedLevel(ScrollMode mode);
 
 void scrollFaster();
 void scrollSlower();
+// The slider moved by the user: its level, at once when running.
+void takeSliderLevel(uint32_t level);
 // Slider range and position for the current mode, from its remembered level.
 void applyModeToSlider();
 

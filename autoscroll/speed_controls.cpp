@@ -46,6 +46,16 @@ void scrollSlower()
         retimeAutoScroll();
 }
 
+void takeSliderLevel(uint32_t level)
+{
+    // A drag tells every step and its end: only a new level re-times.
+    const bool changed = level != gSpeedLevel;
+    gSpeedLevel = level;
+    SetFocus(gApp.mainWindow);
+    if (changed && gAutoScrollRunning)
+        retimeAutoScroll();
+}
+
 void applyModeToSlider()
 {
     const ScrollMode mode = gScrollMode;

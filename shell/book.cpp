@@ -205,6 +205,7 @@ void openBookReplacing(const char* pathOnScreen)
         return;
     }
 
+    pauseAutoScroll();
     {
         MainThreadPaintHold hold;
         // The book being left is recorded under its own name and size.
@@ -220,6 +221,7 @@ void openBookReplacing(const char* pathOnScreen)
         placeReadingPosition();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
+    resumeAutoScroll();
 }
 
 void reencodeBook(TextEncoding encoding)
@@ -238,6 +240,7 @@ void reencodeBook(TextEncoding encoding)
         showOpenError();
         return;
     }
+    pauseAutoScroll();
     {
         MainThreadPaintHold hold;
         replaceDocument(book);
@@ -246,4 +249,5 @@ void reencodeBook(TextEncoding encoding)
         placeReadingPosition();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
+    resumeAutoScroll();
 }

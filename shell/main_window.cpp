@@ -190,14 +190,11 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         onNavigationKey(wParam);
         return 0;
     case UM_HALFSHIFT:
-        onHalfShift(wParam);
-        return 0;
+        return onHalfShift(wParam, lParam);
     case UM_FRAMESHOW:
-        onFrameShow();
-        return 0;
+        return onFrameShow(lParam);
     case UM_FRAMEHIDE:
-        onFrameHide();
-        return 0;
+        return onFrameHide(lParam);
     case UM_WAVELINE:
         waveStepForward();
         return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
 #include "persist/recent_files.h"
 #include "persist/settings_file.h"
@@ -15,6 +16,8 @@
 #include "shell/app.h"
 #include "shell/book.h"
 #include "view/font.h"
+#include "view/paint_guard.h"
+#include "view/view_window.h"
 #include "view/viewport.h"
 
 Options gOptions;
@@ -61,8 +64,32 @@ void applyPlacement(const WindowRect& rect)
     gHavePlacement = true;
 }
 
+// A first read after the start (the file was held then) finds the font
+// made and perhaps a scroll running: it makes the font anew and puts the
+// scroll in the mode read, and leaves the window where the reader has it.
+void applyAfterStart(ScrollMode runningMode)
+{
+    {
+        MainThreadPaintHold hold;
+        SetTextColor(gFont.viewDc, gFont.textColor);
+        recreateFont();
+        relayout();
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+    if (gScrollMode != runningMode) {
+        applyModeChange();
+    } else {
+        applyModeToSlider();
+        if (gAutoScrollRunning)
+            retimeAutoScroll();
+    }
+}
+
 void applyFixedPart(const FixedSettings& fixed)
 {
+    // At start the font and the window are made from these values next.
+    const bool atStart = gFont.font == nullptr;
+    const ScrollMode runningMode = gScrollMode;
     std::memcpy(&gFont.description, &fixed.font, sizeof fixed.font);
     gFont.textColor = fixed.textColor;
     gFont.backgroundColor = fixed.backgroundColor;
@@ -70,15 +97,19 @@ void applyFixedPart(const FixedSettings& fixed)
     gSmoothLevel = fixed.smoothLevel;
     gHalfScreenLevel = fixed.halfScreenLevel;
     gWaveLevel = fixed.waveLevel;
+    gOptions.autoOpenLast = fixed.autoOpenLast;
+    gOptions.smoothNewLine = fixed.smoothNewLine;
+    gOptions.instantHalfShift = fixed.instantHalfShift;
+    gOptions.startMaximized = fixed.startMaximized;
+    if (!atStart) {
+        applyAfterStart(runningMode);
+        return;
+    }
     gSpeedLevel = clampLevel(fixed.scrollMode, rememberedLevel(fixed.scrollMode));
     // The panel starts with the Smooth range; only the other modes change it.
     if (fixed.scrollMode != ScrollMode::Smooth)
         SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 61));
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gSpeedLevel.load()));
-    gOptions.autoOpenLast = fixed.autoOpenLast;
-    gOptions.smoothNewLine = fixed.smoothNewLine;
-    gOptions.instantHalfShift = fixed.instantHalfShift;
-    gOptions.startMaximized = fixed.startMaximized;
     applyPlacement(fixed.restoredRect);
 }
 

@@ -77,6 +77,10 @@ void runSettingsDialog()
     const ScrollMode mode = gScrollMode;
     rememberedLevel(mode) = uint8_t(clampLevel(mode, gSpeedLevel));
     DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_SETTINGS), gApp.view, SettingsDlgProc, 0);
-    // Also after Cancel: the slider takes the range and level of the mode in force.
-    applyModeChange();
+    // Also after Cancel the slider takes the range and level of the mode in
+    // force; only a new mode starts a running scroll's period again.
+    if (gScrollMode != mode)
+        applyModeChange();
+    else
+        applyModeToSlider();
 }

@@ -106,8 +106,7 @@ INT_PTR onSlider(HWND panel, LPARAM lParam)
     const LRESULT position = SendMessageA(slider, TBM_GETPOS, 0, 0);
     if (position == 0)
         return FALSE;
-    gSpeedLevel = uint32_t(position);
-    SetFocus(gApp.mainWindow);
+    takeSliderLevel(uint32_t(position));
     return TRUE;
 }
 

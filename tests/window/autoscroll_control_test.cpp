@@ -113,6 +113,21 @@ TEST_P(HeightCommands, AViewOfTwoLinesAndTwoPixelsStartsAndStops)
     EXPECT_FALSE(running());
 }
 
+// The height is a condition of starting only: a run in a view made too low
+// stops from every road, without the warning.
+TEST_P(HeightCommands, ARunInAViewMadeTooLowStopsWithoutAWarning)
+{
+    ASSERT_NO_FATAL_FAILURE(sizeView(400, 5, 7));
+    clickAuto();
+    ASSERT_TRUE(running());
+    ASSERT_NO_FATAL_FAILURE(sizeView(400, 2, 1));
+    const uint32_t timer = gTimerId;
+    EXPECT_EQ(giveWatched(GetParam().give), "");
+    EXPECT_FALSE(running());
+    EXPECT_EQ(timeKillEvent(timer), UINT(TIMERR_NOCANDO)) << "the timer still runs";
+    EXPECT_TRUE(za::autoButtonShows(IDB_AUTO_STOPPED));
+}
+
 INSTANTIATE_TEST_SUITE_P(AutoScroll, HeightCommands, testing::ValuesIn(kCommands),
                          [](const testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
 
@@ -120,20 +135,6 @@ TEST_F(AutoScrollHeight, TheAutoButtonStartsAndStopsInAViewTooLowForTheKeys)
 {
     ASSERT_NO_FATAL_FAILURE(sizeView(400, 2, 1));
     EXPECT_EQ(giveWatched(clickAuto), "");
-    EXPECT_TRUE(running());
-    EXPECT_EQ(giveWatched(clickAuto), "");
-    EXPECT_FALSE(running());
-}
-
-// The test is made whether it runs or not: once the view has become too
-// low, the key cannot stop it either; the button can.
-TEST_F(AutoScrollHeight, ARunInAViewMadeTooLowIsStoppedByTheButtonOnly)
-{
-    ASSERT_NO_FATAL_FAILURE(sizeView(400, 5, 7));
-    zw::pressKey(VK_INSERT);
-    ASSERT_TRUE(running());
-    ASSERT_NO_FATAL_FAILURE(sizeView(400, 2, 1));
-    EXPECT_EQ(giveWatched(za::insertKey), "Сообщение от Zorvaline");
     EXPECT_TRUE(running());
     EXPECT_EQ(giveWatched(clickAuto), "");
     EXPECT_FALSE(running());
@@ -211,29 +212,72 @@ const SpeedStep kSpeedSteps[] = {
 INSTANTIATE_TEST_SUITE_P(AutoScroll, SpeedWhileRunning, testing::ValuesIn(kSpeedSteps),
                          [](const testing::TestParamInfo<SpeedStep>& info) { return std::string(info.param.name); });
 
-TEST_F(AutoScrollSpeed, TheSliderMovedWhileRunningTakesEffectAtTheNextStep)
+struct SliderMove {
+    const char* name;
+    ScrollMode mode;
+    uint32_t from;
+    int leftPresses; // Left keys given to the slider
+    uint32_t level;
+    uint32_t period;
+    uint32_t ticksPerAction; // HalfScreen and Wave
+};
+
+class SliderWhileRunning : public AutoScrollSpeed, public testing::WithParamInterface<SliderMove> {};
+
+// The slider is a speed control like Slower and Faster: a level moved to
+// while the scroll runs takes effect at once, on a new timer.
+TEST_P(SliderWhileRunning, RetimesAtOnce)
 {
-    useMode(ScrollMode::Smooth, 10);
+    const SliderMove& m = GetParam();
+    useMode(m.mode, m.from);
     clickAuto();
     ASSERT_TRUE(running());
     const uint32_t timer = gTimerId;
     HWND slider = control(IDC_TB_SPEED);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < m.leftPresses; ++k) {
         SetFocus(slider);
         PostMessageA(slider, WM_KEYDOWN, VK_LEFT, 1);
         PostMessageA(slider, WM_KEYUP, VK_LEFT, LPARAM(0xC0000001u));
         zw::pump();
     }
-    EXPECT_EQ(sliderPosition(), 7);
-    EXPECT_EQ(gSpeedLevel.load(), 7u);
-    EXPECT_EQ(gTimerId.load(), timer);
-    EXPECT_EQ(gTimerPeriod.load(), 25u);
+    EXPECT_EQ(sliderPosition(), int(m.level));
+    EXPECT_EQ(gSpeedLevel.load(), m.level);
     EXPECT_EQ(GetFocus(), gApp.mainWindow);
-    // Faster starts from the slider: 7 + 1.
-    zw::pressKey(VK_RIGHT);
-    EXPECT_EQ(sliderPosition(), 8);
+    EXPECT_TRUE(running());
     EXPECT_NE(gTimerId.load(), timer);
-    EXPECT_EQ(gTimerPeriod.load(), 33u);
+    EXPECT_EQ(timeKillEvent(timer), UINT(TIMERR_NOCANDO)) << "the old timer still runs";
+    EXPECT_EQ(gTimerPeriod.load(), m.period);
+    if (m.mode != ScrollMode::Smooth) {
+        EXPECT_EQ(gTicksPerAction.load(), m.ticksPerAction);
+    }
+    // Faster goes on from the slider's level.
+    zw::pressKey(VK_RIGHT);
+    EXPECT_EQ(sliderPosition(), int(m.level + 1));
+}
+
+const SliderMove kSliderMoves[] = {
+    {"SmoothThreeDown", ScrollMode::Smooth, 10, 3, 7, 40, 0},
+    {"HalfScreenOneDown", ScrollMode::HalfScreen, 60, 1, 59, 6000, 1},
+    {"HalfScreenToTheSplitBottom", ScrollMode::HalfScreen, 2, 1, 1, 60000, 3},
+    {"WaveTwoDown", ScrollMode::Wave, 61, 2, 59, 400, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(AutoScroll, SliderWhileRunning, testing::ValuesIn(kSliderMoves),
+                         [](const testing::TestParamInfo<SliderMove>& info) { return std::string(info.param.name); });
+
+TEST_F(AutoScrollSpeed, TheSliderMovedWhileStoppedSetsTheLevelOnly)
+{
+    useMode(ScrollMode::Smooth, 10);
+    const uint32_t timer = gTimerId;
+    HWND slider = control(IDC_TB_SPEED);
+    SetFocus(slider);
+    PostMessageA(slider, WM_KEYDOWN, VK_LEFT, 1);
+    PostMessageA(slider, WM_KEYUP, VK_LEFT, LPARAM(0xC0000001u));
+    zw::pump();
+    EXPECT_EQ(gSpeedLevel.load(), 9u);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(gTimerId.load(), timer);
+    EXPECT_EQ(GetFocus(), gApp.mainWindow);
 }
 
 // The settings dialog's part: the level of the mode being left is kept,

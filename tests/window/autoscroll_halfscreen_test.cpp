@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
+#include "shell/book.h"
 #include "shell/settings.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/harness.h"
@@ -181,5 +183,92 @@ TEST_F(AutoScrollHalfScreen, TheEndOfACycleLeavesAPageRepaintedMeanwhileAlone)
     zw::pump();
     EXPECT_TRUE(za::samePixels(zw::Shot(gApp.view), paged)) << "the erase drew over the new page";
 }
+
+// What may come in a cycle's first second and must end it.
+struct CycleEnd {
+    const char* name;
+    void (*act)(const std::string& otherBook);
+    bool runsOn; // auto-scroll still runs, on a new period
+};
+
+void PrintTo(const CycleEnd& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const CycleEnd kCycleEnds[] = {
+    {"OpenAnotherBook", [](const std::string& other) { za::openBookAt(other); }, true},
+    {"Reencode",
+     [](const std::string&) {
+         reencodeBook(TextEncoding::Koi8r);
+         zw::pump();
+     },
+     true},
+    {"Stop", [](const std::string&) { AutoScrollTest::clickAuto(); }, false},
+    {"ModeChangeToWave",
+     [](const std::string&) {
+         // As the settings dialog leaves it; the wave at 12 s a row stays still.
+         rememberedLevel(ScrollMode::HalfScreen) = uint8_t(gSpeedLevel.load());
+         gWaveLevel = 1;
+         gScrollMode = ScrollMode::Wave;
+         applyModeChange();
+         zw::pump();
+     },
+     true},
+};
+
+class HalfScreenCycleEnd : public AutoScrollHalfScreen, public testing::WithParamInterface<CycleEnd> {};
+
+// Whatever happens during the frame's first second, nothing of that cycle
+// comes after it: no shift, no frame, and the next action (when it still
+// runs) a whole period later, from a timer set for the page now shown.
+TEST_P(HalfScreenCycleEnd, NothingOfTheCycleComesAfterIt)
+{
+    const CycleEnd& c = GetParam();
+    za::BookFolder folder;
+    const std::string first = folder.write("half-a.txt", za::shortLines(0, 60));
+    const std::string other = folder.write("half-b.txt", za::shortLines(5000, 60));
+    ASSERT_NO_FATAL_FAILURE(za::openBookAt(first));
+    useMode(ScrollMode::HalfScreen, 61);
+    za::MessageSpy spy(gApp.mainWindow, {UM_FRAMESHOW, UM_HALFSHIFT, UM_FRAMEHIDE});
+    uint32_t timerAtShow = 0;
+    spy.onRecord = [&](const za::MessageSpy::Record& r) {
+        if (r.message == UM_FRAMESHOW)
+            timerAtShow = gTimerId;
+    };
+    clickAuto();
+    ASSERT_TRUE(running());
+    ASSERT_TRUE(zw::pumpUntil([&] { return spy.countFromOtherThread(UM_FRAMESHOW) == 1; }, za::kPatience));
+    ASSERT_EQ(spy.count(UM_HALFSHIFT), 0u) << "the shift came before the test could act";
+    const uint32_t timerBefore = gTimerId;
+    const size_t mark = spy.records().size();
+
+    c.act(other);
+    // The cycle under way has ended.
+    ASSERT_TRUE(za::timerThreadIdle());
+    zw::pump();
+    for (size_t k = mark; k < spy.records().size(); ++k) {
+        const auto& r = spy.records()[k];
+        EXPECT_FALSE(r.fromOtherThread) << "message " << r.message << " of the ended cycle came";
+    }
+    EXPECT_EQ(gViewport.topLine.load(), 0u);
+    EXPECT_FALSE(anyRed(za::repaintedView())) << "a frame after the repaint";
+    EXPECT_FALSE(anyRed(zw::Shot(gApp.view))) << "the frame was left on the page";
+    EXPECT_EQ(running(), c.runsOn);
+    if (!c.runsOn || gScrollMode != ScrollMode::HalfScreen)
+        return;
+
+    const uint32_t timerAfter = gTimerId;
+    EXPECT_NE(timerAfter, timerBefore) << "the period was not started again";
+    EXPECT_EQ(gActionCountdown.load(), 1u);
+    ASSERT_TRUE(zw::pumpUntil([&] { return spy.countFromOtherThread(UM_FRAMESHOW) == 2; }, za::kPatience));
+    EXPECT_EQ(timerAtShow, timerAfter) << "the first action came from another timer";
+    EXPECT_EQ(spy.records().back().topLineBefore, 0u);
+    for (size_t k = mark; k + 1 < spy.records().size(); ++k)
+        EXPECT_FALSE(spy.records()[k].fromOtherThread) << "message " << spy.records()[k].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoScroll, HalfScreenCycleEnd, testing::ValuesIn(kCycleEnds),
+                         [](const testing::TestParamInfo<CycleEnd>& info) { return std::string(info.param.name); });
 
 } // namespace

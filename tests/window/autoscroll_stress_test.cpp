@@ -146,11 +146,15 @@ TEST_F(AutoScrollStress, SurvivesResizesBooksFontsAndRepaintsAtTopSpeed)
         case 0:
             zw::setMainClientSize(sizes[rounds % 4].cx, sizes[rounds % 4].cy);
             break;
+        // An open or a re-encode, like a stop and a start, puts the next
+        // half-screen cycle a whole period off: not in HalfScreen.
         case 1:
-            za::openBookAt(books[rounds % 2]);
+            if (phase != 1)
+                za::openBookAt(books[rounds % 2]);
             break;
         case 2:
-            command(encodings[rounds % 3]);
+            if (phase != 1)
+                command(encodings[rounds % 3]);
             break;
         case 3:
             za::changeFontHeight(fonts[rounds % 4]);

@@ -517,6 +517,66 @@ TEST_P(DialogsSettingsRunning, TheNewModeGetsItsOwnTimer)
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogsSettingsRunning, testing::ValuesIn(kRunningCases),
                          [](const testing::TestParamInfo<RunningCase>& info) { return std::string(info.param.name); });
 
+// ---- closing without a change of mode while auto-scroll runs ----
+
+struct UnchangedCase {
+    const char* name;
+    ScrollMode mode;
+    uint8_t level;
+    int toggle;  // a box clicked before closing, or 0
+    int closeWith; // IDOK or IDCANCEL
+};
+
+void PrintTo(const UnchangedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const UnchangedCase kUnchangedCases[] = {
+    // 180 s a half screen, split in three: a new timer would push the next
+    // shift back by up to three minutes.
+    {"SlowestHalfScreenOk", ScrollMode::HalfScreen, 1, 0, IDOK},
+    {"SlowestHalfScreenCancel", ScrollMode::HalfScreen, 1, 0, IDCANCEL},
+    {"WaveOkWithAnOptionChanged", ScrollMode::Wave, 30, IDC_SET_INSTANT_SHIFT, IDOK},
+    {"SmoothCancelAfterAChangedMode", ScrollMode::Smooth, 12, IDC_SET_WAVE, IDCANCEL},
+};
+
+class DialogsSettingsUnchanged : public DialogsSettingsTest, public testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(DialogsSettingsUnchanged, TheRunningTimerAndItsCountdownStay)
+{
+    const UnchangedCase& c = GetParam();
+    setLevels(20, 61, 61);
+    rememberedLevel(c.mode) = c.level;
+    useChoice({c.mode, false, false, false});
+    SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+    zw::pump();
+    ASSERT_TRUE(gAutoScrollRunning);
+    const uint32_t timer = gTimerId;
+    const uint32_t countdown = gActionCountdown;
+
+    ASSERT_NO_FATAL_FAILURE(runDialog([&](HWND d) {
+        if (c.toggle)
+            click(d, c.toggle);
+        click(d, c.closeWith);
+    }));
+    zw::pump();
+    EXPECT_TRUE(gAutoScrollRunning);
+    EXPECT_EQ(gScrollMode.load(), c.mode);
+    EXPECT_TRUE(sliderShows(c.mode, c.level));
+    EXPECT_EQ(gTimerId.load(), timer) << "the timer was replaced";
+    if (c.mode != ScrollMode::Smooth) {
+        EXPECT_EQ(gActionCountdown.load(), countdown) << "the countdown started again";
+    }
+    // Still the system's live timer: killing it succeeds once.
+    EXPECT_EQ(timeKillEvent(timer), MMRESULT(TIMERR_NOERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogsSettingsUnchanged, testing::ValuesIn(kUnchangedCases),
+                         [](const testing::TestParamInfo<UnchangedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // ---- About ----
 
 struct IconControl {

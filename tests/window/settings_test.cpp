@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "autoscroll/autoscroll.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
 #include "shell/settings.h"
+#include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
@@ -372,6 +374,94 @@ TEST_F(Settings, FileThatCannotBeReplacedIsWrittenInPlace)
     ASSERT_NE(recordA, nullptr) << "the place reached the file";
     EXPECT_EQ(recordA->offset, offsetA);
     EXPECT_EQ(temporaryFilesBeside(), std::vector<std::string>{});
+}
+
+// The line height a font of this description has.
+uint32_t lineHeightOf(const LOGFONTA& description)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectA(&description);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent = {};
+    GetTextExtentPoint32A(dc, "0", 1, &extent);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return uint32_t(extent.cy);
+}
+
+void setDwordAt(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+}
+
+// The settings file could not be read at start (another program held it),
+// so its first read comes with an open while auto-scroll runs: it is
+// applied whole, the font made, the mode and speed in force on a new timer;
+// only the window stays where the reader has it.
+TEST_F(Settings, AFirstReadWhileScrollingRunsIsAppliedWholeSaveThePlacement)
+{
+    struct PutBack {
+        ~PutBack()
+        {
+            if (gAutoScrollRunning)
+                SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+            EXPECT_TRUE(za::timerThreadIdle());
+            gScrollMode = ScrollMode::Smooth;
+            gSmoothLevel = 20;
+            gHalfScreenLevel = 61;
+            gWaveLevel = 61;
+            applyModeToSlider();
+            zw::restoreDefaultLook();
+        }
+    } putBack;
+
+    openNew("первая.txt", zb::sentenceLines(300, "Первая"));
+    std::string bytes = zb::settingsBytes();
+    ASSERT_GE(bytes.size(), 189u);
+    // A larger font, HalfScreen at its top speed, another window place.
+    const LONG height = gFont.description.lfHeight == -30 ? -26 : -30;
+    setDwordAt(bytes, 45, uint32_t(height));
+    bytes[113] = 1;
+    bytes[115] = 61;
+    const int32_t rect[4] = {40, 30, 520, 410};
+    for (int k = 0; k < 4; ++k)
+        setDwordAt(bytes, 125 + 4 * size_t(k), uint32_t(rect[k]));
+    zb::forgetBooks();
+    zb::writeFile(gApp.settingsPath, bytes);
+
+    gSmoothLevel = 10;
+    gScrollMode = ScrollMode::Smooth;
+    applyModeToSlider();
+    SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+    zw::pump();
+    ASSERT_TRUE(gAutoScrollRunning);
+    const uint32_t timer = gTimerId;
+    WINDOWPLACEMENT before = {};
+    before.length = sizeof before;
+    GetWindowPlacement(gApp.mainWindow, &before);
+
+    za::MessageSpy spy(gApp.mainWindow, {UM_FRAMESHOW});
+    openNew("вторая.txt", zb::sentenceLines(300, "Вторая"));
+    EXPECT_EQ(zb::title(), "Zorvaline - вторая.txt");
+    EXPECT_EQ(gFont.description.lfHeight, height);
+    EXPECT_EQ(gViewport.lineHeight.load(), lineHeightOf(gFont.description)) << "the font was not made anew";
+    EXPECT_EQ(gScrollMode.load(), ScrollMode::HalfScreen);
+    EXPECT_EQ(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETRANGEMAX, 0, 0), 61);
+    EXPECT_EQ(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0), 61);
+    EXPECT_EQ(gSpeedLevel.load(), 61u);
+    EXPECT_TRUE(gAutoScrollRunning);
+    EXPECT_NE(gTimerId.load(), timer);
+    EXPECT_EQ(gTimerPeriod.load(), 3000u);
+    WINDOWPLACEMENT after = {};
+    after.length = sizeof after;
+    GetWindowPlacement(gApp.mainWindow, &after);
+    EXPECT_EQ(after.rcNormalPosition, before.rcNormalPosition) << "the window moved after the start";
+    EXPECT_EQ(after.showCmd, before.showCmd);
+    // The timer acts in the mode now in force.
+    EXPECT_TRUE(zw::pumpUntil([&] { return spy.countFromOtherThread(UM_FRAMESHOW) >= 1; }, za::kPatience))
+        << "the timer idles";
 }
 
 } // namespace
