@@ -5,7 +5,6 @@
 
 #include "autoscroll/speed.h"
 #include "shell/app.h"
-#include "shell/settings.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
@@ -18,42 +17,34 @@ constexpr int kFramePen = 2;
 constexpr DWORD kFrameShowMs = 1000;
 constexpr DWORD kStepsMs = 300;
 
-// Main thread only.
-uint32_t halfLines = 0;
-int32_t frameTop = 0;
-POINT FramePolyline[5] = {};
-// Whether FramePolyline is on the screen: an erase of a frame long gone
-// would wipe the text under it.
-bool frameShown = false;
-bool frameShowPending = false;
-bool frameErasePending = false;
-bool frameAfterRepaint = false;
-
 void fillFramePolyline()
 {
     const int32_t width = int32_t(gViewport.viewWidth);
-    const int32_t bottom = frameTop + int32_t(halfLines * gViewport.lineHeight);
-    FramePolyline[0] = {kFrameInset, frameTop};
-    FramePolyline[1] = {width - kFrameInset, frameTop};
-    FramePolyline[2] = {width - kFrameInset, bottom};
-    FramePolyline[3] = {kFrameInset, bottom};
-    FramePolyline[4] = {kFrameInset, frameTop};
+    const int32_t bottom = gAutoScroll.frameTop + int32_t(gAutoScroll.halfLines * gViewport.lineHeight);
+    gAutoScroll.framePolyline[0] = {kFrameInset, gAutoScroll.frameTop};
+    gAutoScroll.framePolyline[1] = {width - kFrameInset, gAutoScroll.frameTop};
+    gAutoScroll.framePolyline[2] = {width - kFrameInset, bottom};
+    gAutoScroll.framePolyline[3] = {kFrameInset, bottom};
+    gAutoScroll.framePolyline[4] = {kFrameInset, gAutoScroll.frameTop};
 }
 
 void drawFrame(HDC dc, COLORREF colour)
 {
     HPEN pen = CreatePen(PS_SOLID, kFramePen, colour);
     HGDIOBJ previous = SelectObject(dc, pen);
-    Polyline(dc, FramePolyline, 5);
+    POINT points[5];
+    for (int k = 0; k < 5; ++k)
+        points[k] = {gAutoScroll.framePolyline[k].x, gAutoScroll.framePolyline[k].y};
+    Polyline(dc, points, 5);
     SelectObject(dc, previous);
     DeleteObject(pen);
 }
 
 void clearFrameFlags()
 {
-    frameShowPending = false;
-    frameErasePending = false;
-    frameAfterRepaint = false;
+    gAutoScroll.frameShowPending = false;
+    gAutoScroll.frameErasePending = false;
+    gAutoScroll.frameAfterRepaint = false;
 }
 
 void shift(uint32_t lines)
@@ -67,8 +58,8 @@ void halfScreenTick()
 {
     SendMessageA(gApp.mainWindow, UM_FRAMESHOW, 0, 0);
     Sleep(kFrameShowMs);
-    const uint32_t lines = halfLines;
-    if (gOptions.instantHalfShift || lines <= 1) {
+    const uint32_t lines = gAutoScroll.halfLines;
+    if (gAutoScroll.instantHalfShift || lines <= 1) {
         shift(lines);
     } else {
         const DWORD pause = kStepsMs / (lines - 1);
@@ -86,9 +77,9 @@ void onFrameShow()
 {
     if (autoScrollClosing())
         return;
-    frameShowPending = true;
-    halfLines = gViewport.visibleLines / 2;
-    frameTop = int32_t(halfLines * gViewport.lineHeight) + kTopMargin;
+    gAutoScroll.frameShowPending = true;
+    gAutoScroll.halfLines = gViewport.visibleLines / 2;
+    gAutoScroll.frameTop = int32_t(gAutoScroll.halfLines * gViewport.lineHeight) + kTopMargin;
     fillFramePolyline();
     InvalidateRect(gApp.view, nullptr, FALSE);
 }
@@ -97,17 +88,17 @@ void onHalfShift(WPARAM lines)
 {
     if (autoScrollClosing())
         return;
-    frameAfterRepaint = true;
+    gAutoScroll.frameAfterRepaint = true;
     gPaintGuard = kGuardStep;
     if (gViewport.lineCount <= uint64_t(gViewport.topLine) + gViewport.visibleLines - 1) {
         haltAutoScroll();
         releasePaintGuard();
         return;
     }
-    halfLines = gViewport.visibleLines / 2;
+    gAutoScroll.halfLines = gViewport.visibleLines / 2;
     gViewport.firstLineY = kTopMargin;
     gViewport.topLine = gViewport.topLine + uint32_t(lines);
-    frameTop -= int32_t(uint32_t(lines) * gViewport.lineHeight);
+    gAutoScroll.frameTop -= int32_t(uint32_t(lines) * gViewport.lineHeight);
     fillFramePolyline();
     releasePaintGuard();
     refreshView();
@@ -117,22 +108,22 @@ void onFrameHide()
 {
     if (autoScrollClosing())
         return;
-    frameErasePending = true;
+    gAutoScroll.frameErasePending = true;
     InvalidateRect(gApp.view, nullptr, FALSE);
 }
 
 bool paintFrameOnly(HWND view)
 {
-    if (!frameShowPending && !frameErasePending)
+    if (!gAutoScroll.frameShowPending && !gAutoScroll.frameErasePending)
         return false;
     PAINTSTRUCT ps;
     BeginPaint(view, &ps);
-    if (frameShowPending) {
+    if (gAutoScroll.frameShowPending) {
         drawFrame(gFont.viewDc, RGB(255, 0, 0));
-        frameShown = true;
-    } else if (frameShown) {
+        gAutoScroll.frameShown = true;
+    } else if (gAutoScroll.frameShown) {
         drawFrame(gFont.viewDc, gFont.backgroundColor);
-        frameShown = false;
+        gAutoScroll.frameShown = false;
     }
     EndPaint(view, &ps);
     clearFrameFlags();
@@ -141,14 +132,14 @@ bool paintFrameOnly(HWND view)
 
 void paintFrameAfterRepaint(HDC dc, const RECT& painted)
 {
-    if (!frameAfterRepaint) {
+    if (!gAutoScroll.frameAfterRepaint) {
         // A repaint of the whole view has drawn the page over the frame.
         if (painted.left <= 0 && painted.top <= 0 && painted.right >= int(gViewport.viewWidth) &&
             painted.bottom >= int(gViewport.viewHeight))
-            frameShown = false;
+            gAutoScroll.frameShown = false;
         return;
     }
     drawFrame(dc, RGB(255, 0, 0));
-    frameShown = true;
+    gAutoScroll.frameShown = true;
     clearFrameFlags();
 }

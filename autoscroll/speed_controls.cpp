@@ -23,33 +23,33 @@ void setSliderPosition(uint32_t level)
 
 void scrollFaster()
 {
-    gSpeedLevel = sliderPosition();
+    gAutoScroll.speedLevel = sliderPosition();
     SetFocus(gApp.mainWindow);
-    if (gSpeedLevel >= topLevel(gScrollMode))
+    if (gAutoScroll.speedLevel >= topLevel(gAutoScroll.scrollMode))
         return;
-    gSpeedLevel = gSpeedLevel + 1;
-    setSliderPosition(gSpeedLevel);
+    gAutoScroll.speedLevel = gAutoScroll.speedLevel + 1;
+    setSliderPosition(gAutoScroll.speedLevel);
     SetFocus(gApp.mainWindow);
-    if (gAutoScrollRunning)
+    if (gAutoScroll.autoScrollRunning)
         retimeAutoScroll();
 }
 
 void scrollSlower()
 {
-    gSpeedLevel = sliderPosition();
-    if (gSpeedLevel <= 1)
+    gAutoScroll.speedLevel = sliderPosition();
+    if (gAutoScroll.speedLevel <= 1)
         return;
-    gSpeedLevel = gSpeedLevel - 1;
-    setSliderPosition(gSpeedLevel);
+    gAutoScroll.speedLevel = gAutoScroll.speedLevel - 1;
+    setSliderPosition(gAutoScroll.speedLevel);
     SetFocus(gApp.mainWindow);
-    if (gAutoScrollRunning)
+    if (gAutoScroll.autoScrollRunning)
         retimeAutoScroll();
 }
 
 void applyModeToSlider()
 {
-    const ScrollMode mode = gScrollMode;
+    const ScrollMode mode = gAutoScroll.scrollMode;
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, topLevel(mode)));
-    gSpeedLevel = clampLevel(mode, rememberedLevel(mode));
-    setSliderPosition(gSpeedLevel);
+    gAutoScroll.speedLevel = clampLevel(mode, rememberedLevel(mode));
+    setSliderPosition(gAutoScroll.speedLevel);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "persist/recent_files.h"
 #include "persist/settings_file.h"
@@ -33,13 +34,13 @@ FixedSettings currentSettings()
     std::memcpy(&fixed.font, &gFont.description, sizeof fixed.font);
     fixed.textColor = gFont.textColor;
     fixed.backgroundColor = gFont.backgroundColor;
-    fixed.scrollMode = gScrollMode;
-    fixed.smoothLevel = gSmoothLevel;
-    fixed.halfScreenLevel = gHalfScreenLevel;
-    fixed.waveLevel = gWaveLevel;
+    fixed.scrollMode = gAutoScroll.scrollMode;
+    fixed.smoothLevel = gAutoScroll.smoothLevel;
+    fixed.halfScreenLevel = gAutoScroll.halfScreenLevel;
+    fixed.waveLevel = gAutoScroll.waveLevel;
     fixed.autoOpenLast = gOptions.autoOpenLast;
     fixed.smoothNewLine = gOptions.smoothNewLine;
-    fixed.instantHalfShift = gOptions.instantHalfShift;
+    fixed.instantHalfShift = gAutoScroll.instantHalfShift;
     fixed.startMaximized = gOptions.startMaximized;
     return fixed;
 }
@@ -66,18 +67,18 @@ void applyFixedPart(const FixedSettings& fixed)
     std::memcpy(&gFont.description, &fixed.font, sizeof fixed.font);
     gFont.textColor = fixed.textColor;
     gFont.backgroundColor = fixed.backgroundColor;
-    gScrollMode = fixed.scrollMode;
-    gSmoothLevel = fixed.smoothLevel;
-    gHalfScreenLevel = fixed.halfScreenLevel;
-    gWaveLevel = fixed.waveLevel;
-    gSpeedLevel = clampLevel(fixed.scrollMode, rememberedLevel(fixed.scrollMode));
+    gAutoScroll.scrollMode = fixed.scrollMode;
+    gAutoScroll.smoothLevel = fixed.smoothLevel;
+    gAutoScroll.halfScreenLevel = fixed.halfScreenLevel;
+    gAutoScroll.waveLevel = fixed.waveLevel;
+    gAutoScroll.speedLevel = clampLevel(fixed.scrollMode, rememberedLevel(fixed.scrollMode));
     // The panel starts with the Smooth range; only the other modes change it.
     if (fixed.scrollMode != ScrollMode::Smooth)
         SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 61));
-    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gSpeedLevel.load()));
+    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gAutoScroll.speedLevel.load()));
     gOptions.autoOpenLast = fixed.autoOpenLast;
     gOptions.smoothNewLine = fixed.smoothNewLine;
-    gOptions.instantHalfShift = fixed.instantHalfShift;
+    gAutoScroll.instantHalfShift = fixed.instantHalfShift;
     gOptions.startMaximized = fixed.startMaximized;
     applyPlacement(fixed.restoredRect);
 }
@@ -219,12 +220,12 @@ bool loadSettings()
 void saveSettings()
 {
     FixedSettings fixed = currentSettings();
-    const ScrollMode mode = gScrollMode;
-    gSpeedLevel = uint32_t(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0));
-    rememberedLevel(mode) = uint8_t(clampLevel(mode, gSpeedLevel));
-    fixed.smoothLevel = gSmoothLevel;
-    fixed.halfScreenLevel = gHalfScreenLevel;
-    fixed.waveLevel = gWaveLevel;
+    const ScrollMode mode = gAutoScroll.scrollMode;
+    gAutoScroll.speedLevel = uint32_t(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0));
+    rememberedLevel(mode) = uint8_t(clampLevel(mode, gAutoScroll.speedLevel));
+    fixed.smoothLevel = gAutoScroll.smoothLevel;
+    fixed.halfScreenLevel = gAutoScroll.halfScreenLevel;
+    fixed.waveLevel = gAutoScroll.waveLevel;
 
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;

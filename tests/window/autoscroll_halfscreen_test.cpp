@@ -10,6 +10,7 @@
 #include <string>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -85,7 +86,7 @@ protected:
 TEST_F(AutoScrollHalfScreen, FramesShiftsAtOnceThenStepwiseAndStopsAtTheEnd)
 {
     useMode(ScrollMode::HalfScreen, 61);
-    gOptions.instantHalfShift = true;
+    gAutoScroll.instantHalfShift = true;
     // Fourteen lines: the first cycle shifts 0 -> 4, the second finds the
     // end after two of its four steps, with the last line on row 7.
     const uint32_t count = 14;
@@ -101,14 +102,14 @@ TEST_F(AutoScrollHalfScreen, FramesShiftsAtOnceThenStepwiseAndStopsAtTheEnd)
             repaintUnderFrame = std::make_shared<zw::Shot>(gApp.view);
         }
         if (r.message == UM_FRAMEHIDE && r.fromOtherThread)
-            gOptions.instantHalfShift = false; // read by the next cycle's shift
+            gAutoScroll.instantHalfShift = false; // read by the next cycle's shift
     };
 
     zw::pressKey(VK_INSERT);
     ASSERT_TRUE(running());
     EXPECT_TRUE(za::displayKeptOn());
-    ASSERT_TRUE(zw::pumpUntil([&] { return !gAutoScrollRunning && spy.countFromOtherThread(UM_FRAMEHIDE) == 2; },
-                              za::kPatience));
+    ASSERT_TRUE(zw::pumpUntil(
+        [&] { return !gAutoScroll.autoScrollRunning && spy.countFromOtherThread(UM_FRAMEHIDE) == 2; }, za::kPatience));
     ASSERT_TRUE(za::timerThreadIdle());
 
     const auto shows = spy.of(UM_FRAMESHOW);

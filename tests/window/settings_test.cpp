@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -256,15 +257,15 @@ TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
     openNew("книга.txt", zb::sentenceLines(30));
     // The slider's position when the next save runs is the Smooth level.
     const LRESULT slider = SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0);
-    const uint8_t smooth = gSmoothLevel;
-    const uint32_t speed = gSpeedLevel;
-    ASSERT_EQ(gScrollMode.load(), ScrollMode::Smooth);
+    const uint8_t smooth = gAutoScroll.smoothLevel;
+    const uint32_t speed = gAutoScroll.speedLevel;
+    ASSERT_EQ(gAutoScroll.scrollMode.load(), ScrollMode::Smooth);
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, 7);
     openNew("другая.txt", zb::sentenceLines(30, "Другая"));
     const std::string bytes = zb::settingsBytes();
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, slider);
-    gSmoothLevel = smooth;
-    gSpeedLevel = speed;
+    gAutoScroll.smoothLevel = smooth;
+    gAutoScroll.speedLevel = speed;
 
     ASSERT_GE(bytes.size(), 193u);
     EXPECT_EQ(bytes.substr(0, 13), "Zorvaline cfg");
@@ -277,10 +278,10 @@ TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
     EXPECT_EQ(dwordAt(bytes, 109), gFont.backgroundColor);
     EXPECT_EQ(bytes[113], 0) << "Smooth";
     EXPECT_EQ(uint8_t(bytes[114]), 7);
-    EXPECT_EQ(uint8_t(bytes[115]), gHalfScreenLevel);
-    EXPECT_EQ(uint8_t(bytes[116]), gWaveLevel);
+    EXPECT_EQ(uint8_t(bytes[115]), gAutoScroll.halfScreenLevel);
+    EXPECT_EQ(uint8_t(bytes[116]), gAutoScroll.waveLevel);
     const uint32_t flags = (gOptions.autoOpenLast ? 1 : 0) | (gOptions.smoothNewLine ? 2 : 0) |
-                           (gOptions.instantHalfShift ? 4 : 0);
+                           (gAutoScroll.instantHalfShift ? 4 : 0);
     EXPECT_EQ(dwordAt(bytes, 117), flags) << "not maximised";
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
