@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
+
+#include "autoscroll/autoscroll_state.h"
 
 // Private messages of the main window.
 constexpr UINT UM_HALFSHIFT = WM_USER + 2;
@@ -16,11 +17,6 @@ constexpr UINT UM_WAVELINE = WM_USER + 8;
 constexpr UINT UM_SYNCVIEW = WM_USER + 10;
 // Auto-scroll ended on the timer thread; the main thread lets the display sleep again.
 constexpr UINT UM_AUTOSCROLLENDED = WM_USER + 11;
-
-extern std::atomic<uint32_t> gTimerId;
-extern std::atomic<uint32_t> gTimerPeriod;
-extern std::atomic<uint32_t> gTicksPerAction;
-extern std::atomic<uint32_t> gActionCountdown;
 
 // The rate readout of the toolbar; from either thread (the text is set by
 // the main thread while the caller waits).
@@ -73,4 +69,3 @@ void waveStepBack();
 // Line Down and Line Up while the wave runs; false when the plain command applies.
 bool waveLineDown();
 bool waveLineUp();
-void forgetWaveSeparator();

@@ -4,17 +4,11 @@
 #include <mmsystem.h>
 
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
-
-std::atomic<uint32_t> gTimerId{0};
-std::atomic<uint32_t> gTimerPeriod{0};
-std::atomic<uint32_t> gTicksPerAction{1};
-std::atomic<uint32_t> gActionCountdown{1};
 
 void setRateReadout(uint32_t value)
 {
@@ -26,28 +20,20 @@ namespace {
 
 constexpr UINT kTimerResolution = 10;
 
-// Set while a tick runs, so the main thread can wait for it at shutdown.
-std::atomic<bool> gTickRunning{false};
-// From shutdown on no tick and no handler touches anything.
-std::atomic<bool> gClosing{false};
-// The mode the running timer was set for, stored after its id. A tick acts
-// only for the timer and the mode in force: when the settings dialog has
-// just changed the mode, ticks of the old timer, which may still come while
-// the new one is set, must not act at the old pace in the new mode.
-std::atomic<ScrollMode> gTimerMode{ScrollMode::Smooth};
+// Signalled whenever no tick runs.
 HANDLE gTickEnded = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 
 void CALLBACK autoScrollTick(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
 uint32_t setTimer()
 {
-    const TimerPlan plan = computeTimerPeriod(gScrollMode, gSpeedLevel, gApp.maxTimerPeriod);
+    const TimerPlan plan = computeTimerPeriod(gAutoScroll.scrollMode, gAutoScroll.speedLevel, gApp.maxTimerPeriod);
     if (plan.ticksPerAction != 0) {
-        gTicksPerAction = plan.ticksPerAction;
+        gAutoScroll.ticksPerAction = plan.ticksPerAction;
         if (plan.ticksPerAction > 1)
-            gActionCountdown = plan.ticksPerAction;
+            gAutoScroll.actionCountdown = plan.ticksPerAction;
     }
-    gTimerPeriod = plan.period;
+    gAutoScroll.timerPeriod = plan.period;
     return timeSetEvent(plan.period, kTimerResolution, autoScrollTick, 0, TIME_PERIODIC);
 }
 
@@ -55,8 +41,8 @@ uint32_t setTimer()
 // the new id (it reads them the other way round).
 void armTimer()
 {
-    gTimerId = setTimer();
-    gTimerMode = gScrollMode.load();
+    gAutoScroll.timerId = setTimer();
+    gAutoScroll.timerMode = gAutoScroll.scrollMode.load();
 }
 
 void redrawAutoButton()
@@ -87,22 +73,22 @@ void runTick(UINT id)
     // Read before the timer is checked: a cycle ended after the check is
     // then known by its number.
     const uint32_t cycle = halfScreenCycle();
-    if (!gAutoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         return;
-    const ScrollMode mode = gScrollMode;
-    if (mode != gTimerMode || id != gTimerId)
+    const ScrollMode mode = gAutoScroll.scrollMode;
+    if (mode != gAutoScroll.timerMode || id != gAutoScroll.timerId)
         return;
     bool act = true;
     if (mode != ScrollMode::Smooth) {
-        const uint32_t left = gActionCountdown.load();
-        gActionCountdown = left > 1 ? left - 1 : 0;
-        act = gActionCountdown == 0;
+        const uint32_t left = gAutoScroll.actionCountdown.load();
+        gAutoScroll.actionCountdown = left > 1 ? left - 1 : 0;
+        act = gAutoScroll.actionCountdown == 0;
     }
     if (act) {
         if (tryTakePaintGuard(kGuardStep) != kGuardIdle) {
             // The main thread took it a moment ago: act on the next tick.
             if (mode != ScrollMode::Smooth)
-                gActionCountdown = 1;
+                gAutoScroll.actionCountdown = 1;
         } else if (mode == ScrollMode::Smooth) {
             smoothTick();
         } else {
@@ -111,18 +97,18 @@ void runTick(UINT id)
                     releasePaintGuard();
             } else
                 waveTick();
-            gActionCountdown = gTicksPerAction.load();
+            gAutoScroll.actionCountdown = gAutoScroll.ticksPerAction.load();
         }
     }
 }
 
 void CALLBACK autoScrollTick(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
-    gTickRunning = true;
+    gAutoScroll.tickRunning = true;
     ResetEvent(gTickEnded);
-    if (!gClosing)
+    if (!gAutoScroll.closing)
         runTick(id);
-    gTickRunning = false;
+    gAutoScroll.tickRunning = false;
     SetEvent(gTickEnded);
 }
 
@@ -137,20 +123,17 @@ void setUpMode(ScrollMode mode)
     if (mode == ScrollMode::Smooth)
         return;
     gViewport.firstLineY = kTopMargin;
-    if (mode == ScrollMode::Wave) {
-        putWaveInStep();
-        forgetWaveSeparator();
-    }
+    keepWaveInStep();
     InvalidateRect(gApp.view, nullptr, FALSE);
-    gActionCountdown = 1;
+    gAutoScroll.actionCountdown = 1;
 }
 
 } // namespace
 
 void startAutoScroll()
 {
-    gAutoScrollRunning = true;
-    setUpMode(gScrollMode);
+    gAutoScroll.autoScrollRunning = true;
+    setUpMode(gAutoScroll.scrollMode);
     armTimer();
     keepDisplayOn(true);
     SetFocus(gApp.mainWindow);
@@ -158,12 +141,12 @@ void startAutoScroll()
 
 void stopAutoScroll()
 {
-    timeKillEvent(gTimerId);
+    timeKillEvent(gAutoScroll.timerId);
     setRateReadout(0);
-    gAutoScrollRunning = false;
+    gAutoScroll.autoScrollRunning = false;
     // Nothing moves after a stop: a half-screen cycle under way ends here.
     endHalfScreenCycle();
-    if (gScrollMode == ScrollMode::Wave)
+    if (gAutoScroll.scrollMode == ScrollMode::Wave)
         InvalidateRect(gApp.view, nullptr, FALSE);
     else
         SendMessageA(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
@@ -173,21 +156,21 @@ void stopAutoScroll()
 
 void haltAutoScroll()
 {
-    timeKillEvent(gTimerId);
-    gAutoScrollRunning = false;
+    timeKillEvent(gAutoScroll.timerId);
+    gAutoScroll.autoScrollRunning = false;
     redrawAutoButton();
     PostMessageA(gApp.mainWindow, UM_AUTOSCROLLENDED, 0, 0);
 }
 
 void onAutoScrollEnded()
 {
-    if (!gAutoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         keepDisplayOn(false);
 }
 
 void retimeAutoScroll()
 {
-    const uint32_t old = gTimerId;
+    const uint32_t old = gAutoScroll.timerId;
     // The new timer exists before the old one goes; a late tick of the old
     // one is known by its id.
     armTimer();
@@ -196,42 +179,42 @@ void retimeAutoScroll()
 
 void pauseAutoScroll()
 {
-    if (!gAutoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         return;
     // Ticks of the old timer still on their way find another id.
-    const uint32_t old = gTimerId;
-    gTimerId = 0;
+    const uint32_t old = gAutoScroll.timerId;
+    gAutoScroll.timerId = 0;
     timeKillEvent(old);
     endHalfScreenCycle();
 }
 
 void resumeAutoScroll()
 {
-    if (!gAutoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         return;
-    gActionCountdown = 1;
+    gAutoScroll.actionCountdown = 1;
     retimeAutoScroll();
 }
 
 void applyModeChange()
 {
     applyModeToSlider();
-    if (!gAutoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         return;
-    setUpMode(gScrollMode);
-    gActionCountdown = 1;
+    setUpMode(gAutoScroll.scrollMode);
+    gAutoScroll.actionCountdown = 1;
     retimeAutoScroll();
     // After the new timer: a tick that finds the new cycle finds it too.
     endHalfScreenCycle();
     // The other modes repaint the whole page; Smooth scrolls what is there.
-    if (gScrollMode == ScrollMode::Smooth)
+    if (gAutoScroll.scrollMode == ScrollMode::Smooth)
         SendMessageA(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
 }
 
 void toggleAutoScroll()
 {
     // The height matters to a start only: a run must stop in any window.
-    if (gAutoScrollRunning) {
+    if (gAutoScroll.autoScrollRunning) {
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;
     }
@@ -247,7 +230,7 @@ void toggleAutoScroll()
 
 void startStopAutoScroll()
 {
-    if (!gAutoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         startAutoScroll();
     else
         stopAutoScroll();
@@ -257,19 +240,19 @@ void startStopAutoScroll()
 
 bool autoScrollClosing()
 {
-    return gClosing;
+    return gAutoScroll.closing;
 }
 
 void stopTimerForShutdown()
 {
-    gClosing = true;
-    if (gAutoScrollRunning) {
-        timeKillEvent(gTimerId);
-        gAutoScrollRunning = false;
+    gAutoScroll.closing = true;
+    if (gAutoScroll.autoScrollRunning) {
+        timeKillEvent(gAutoScroll.timerId);
+        gAutoScroll.autoScrollRunning = false;
         keepDisplayOn(false);
     }
     // A tick under way may be waiting on this thread: serve it until it ends.
-    while (gTickRunning) {
+    while (gAutoScroll.tickRunning) {
         MsgWaitForMultipleObjects(1, &gTickEnded, FALSE, 100, QS_SENDMESSAGE);
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);

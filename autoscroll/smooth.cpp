@@ -15,10 +15,6 @@ namespace {
 
 constexpr DWORD kRateWindowMs = 2000;
 
-// Touched by the timer thread only.
-uint32_t rateTickCount = 0;
-DWORD rateShownAt = 0;
-
 void stopAtEnd()
 {
     haltAutoScroll();
@@ -54,13 +50,13 @@ bool paintBottomRow(int width, int height)
 void countRate()
 {
     const DWORD now = GetTickCount();
-    if (DWORD(now - rateShownAt) < kRateWindowMs) {
-        ++rateTickCount;
+    if (DWORD(now - gAutoScroll.rateShownAt) < kRateWindowMs) {
+        ++gAutoScroll.rateTickCount;
         return;
     }
-    setRateReadout((rateTickCount + 1) / 2);
-    rateShownAt = now;
-    rateTickCount = 0;
+    setRateReadout((gAutoScroll.rateTickCount + 1) / 2);
+    gAutoScroll.rateShownAt = now;
+    gAutoScroll.rateTickCount = 0;
 }
 
 } // namespace

@@ -23,43 +23,43 @@ void setSliderPosition(uint32_t level)
 
 void scrollFaster()
 {
-    gSpeedLevel = sliderPosition();
+    gAutoScroll.speedLevel = sliderPosition();
     SetFocus(gApp.mainWindow);
-    if (gSpeedLevel >= topLevel(gScrollMode))
+    if (gAutoScroll.speedLevel >= topLevel(gAutoScroll.scrollMode))
         return;
-    gSpeedLevel = gSpeedLevel + 1;
-    setSliderPosition(gSpeedLevel);
+    gAutoScroll.speedLevel = gAutoScroll.speedLevel + 1;
+    setSliderPosition(gAutoScroll.speedLevel);
     SetFocus(gApp.mainWindow);
-    if (gAutoScrollRunning)
+    if (gAutoScroll.autoScrollRunning)
         retimeAutoScroll();
 }
 
 void scrollSlower()
 {
-    gSpeedLevel = sliderPosition();
-    if (gSpeedLevel <= 1)
+    gAutoScroll.speedLevel = sliderPosition();
+    if (gAutoScroll.speedLevel <= 1)
         return;
-    gSpeedLevel = gSpeedLevel - 1;
-    setSliderPosition(gSpeedLevel);
+    gAutoScroll.speedLevel = gAutoScroll.speedLevel - 1;
+    setSliderPosition(gAutoScroll.speedLevel);
     SetFocus(gApp.mainWindow);
-    if (gAutoScrollRunning)
+    if (gAutoScroll.autoScrollRunning)
         retimeAutoScroll();
 }
 
 void takeSliderLevel(uint32_t level)
 {
     // A drag tells every step and its end: only a new level re-times.
-    const bool changed = level != gSpeedLevel;
-    gSpeedLevel = level;
+    const bool changed = level != gAutoScroll.speedLevel;
+    gAutoScroll.speedLevel = level;
     SetFocus(gApp.mainWindow);
-    if (changed && gAutoScrollRunning)
+    if (changed && gAutoScroll.autoScrollRunning)
         retimeAutoScroll();
 }
 
 void applyModeToSlider()
 {
-    const ScrollMode mode = gScrollMode;
+    const ScrollMode mode = gAutoScroll.scrollMode;
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, topLevel(mode)));
-    gSpeedLevel = clampLevel(mode, rememberedLevel(mode));
-    setSliderPosition(gSpeedLevel);
+    gAutoScroll.speedLevel = clampLevel(mode, rememberedLevel(mode));
+    setSliderPosition(gAutoScroll.speedLevel);
 }

@@ -1,15 +1,6 @@
 #include <algorithm>
 
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
-#include "view/viewport.h"
-
-std::atomic<ScrollMode> gScrollMode{ScrollMode::Smooth};
-std::atomic<uint32_t> gSpeedLevel{20};
-uint8_t gSmoothLevel = 20;
-uint8_t gHalfScreenLevel = 61;
-uint8_t gWaveLevel = 61;
-std::atomic<bool> gAutoScrollRunning{false};
 
 uint32_t topLevel(ScrollMode mode)
 {
@@ -19,18 +10,6 @@ uint32_t topLevel(ScrollMode mode)
 uint32_t clampLevel(ScrollMode mode, uint32_t level)
 {
     return std::clamp<uint32_t>(level, 1, topLevel(mode));
-}
-
-uint8_t& rememberedLevel(ScrollMode mode)
-{
-    switch (mode) {
-    case ScrollMode::HalfScreen:
-        return gHalfScreenLevel;
-    case ScrollMode::Wave:
-        return gWaveLevel;
-    default:
-        return gSmoothLevel;
-    }
 }
 
 const uint32_t SmoothPeriodTable[20] = {1000, 500, 200, 100, 66, 50, 40, 33, 28, 25,
@@ -73,13 +52,4 @@ char* formatDecimal(uint32_t value, char* buffer)
         buffer[k] = digits[count - 1 - k];
     buffer[count] = '\0';
     return buffer;
-}
-
-std::atomic<uint32_t> gWaveNextLine{0};
-std::atomic<uint32_t> gWaveRow{1};
-
-void putWaveInStep()
-{
-    gWaveNextLine = gViewport.topLine + gViewport.visibleLines;
-    gWaveRow = 1;
 }

@@ -4,7 +4,6 @@
 #include "autoscroll/autoscroll.h"
 
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "shell/app.h"
 #include "view/document.h"
 #include "view/font.h"
@@ -16,18 +15,16 @@ namespace {
 
 constexpr int kSeparatorInset = 3;
 
-POINT WaveSeparator[2] = {};
-// Whether the separator is on the screen; see forgetWaveSeparator.
-bool separatorShown = false;
-
 void drawSeparator(COLORREF colour)
 {
-    if (colour != RGB(0, 0, 0) && !separatorShown)
+    if (colour != RGB(0, 0, 0) && !gAutoScroll.separatorShown)
         return;
-    separatorShown = colour == RGB(0, 0, 0);
+    gAutoScroll.separatorShown = colour == RGB(0, 0, 0);
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ previous = SelectObject(gFont.viewDc, pen);
-    Polyline(gFont.viewDc, WaveSeparator, 2);
+    const POINT points[2] = {{gAutoScroll.waveSeparator[0].x, gAutoScroll.waveSeparator[0].y},
+                             {gAutoScroll.waveSeparator[1].x, gAutoScroll.waveSeparator[1].y}};
+    Polyline(gFont.viewDc, points, 2);
     SelectObject(gFont.viewDc, previous);
     DeleteObject(pen);
 }
@@ -36,8 +33,8 @@ void moveSeparator(int y)
 {
     drawSeparator(gFont.backgroundColor);
     const int width = int(gViewport.viewWidth);
-    WaveSeparator[0] = {kSeparatorInset, y};
-    WaveSeparator[1] = {width - kSeparatorInset, y};
+    gAutoScroll.waveSeparator[0] = {kSeparatorInset, y};
+    gAutoScroll.waveSeparator[1] = {width - kSeparatorInset, y};
     drawSeparator(RGB(0, 0, 0));
 }
 
@@ -60,37 +57,30 @@ int rowTop(uint32_t row)
 
 void stepForwardCounters()
 {
-    gWaveNextLine = gWaveNextLine + 1;
+    gAutoScroll.waveNextLine = gAutoScroll.waveNextLine + 1;
     gViewport.topLine = gViewport.topLine + 1;
 }
 
 void advanceRow()
 {
-    uint32_t row = gWaveRow + 1;
+    uint32_t row = gAutoScroll.waveRow + 1;
     if (row >= gViewport.visibleLines + 1)
         row = 1;
-    gWaveRow = row;
+    gAutoScroll.waveRow = row;
 }
 
 } // namespace
 
-void forgetWaveSeparator()
-{
-    // A fresh page was painted in order: the old seam is no longer there,
-    // and erasing it would wipe the text now under it.
-    separatorShown = false;
-}
-
 void waveTick()
 {
-    SendMessageA(gApp.mainWindow, UM_WAVELINE, gWaveRow, 0);
+    SendMessageA(gApp.mainWindow, UM_WAVELINE, gAutoScroll.waveRow, 0);
     stepForwardCounters();
     SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
     advanceRow();
     // At the end of the text the handler asked for the repaint that brings
     // the top back to the last page. The main thread may have painted before
     // the counters above moved on, leaving the top one past it: ask again.
-    if (!gAutoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         InvalidateRect(gApp.view, nullptr, FALSE);
 }
 
@@ -99,7 +89,7 @@ void waveStepForward()
     if (autoScrollClosing())
         return;
     gPaintGuard = kGuardStep;
-    const uint32_t next = gWaveNextLine;
+    const uint32_t next = gAutoScroll.waveNextLine;
     if (gViewport.lineCount <= uint64_t(gViewport.topLine) + gViewport.visibleLines || next >= gViewport.lineCount) {
         // Past the last page: the repaint brings the top back to the end.
         gViewport.topLine = gViewport.topLine + 2;
@@ -110,7 +100,7 @@ void waveStepForward()
         return;
     }
     gViewport.firstLineY = kTopMargin;
-    const int y = rowTop(gWaveRow);
+    const int y = rowTop(gAutoScroll.waveRow);
     writeRow(next, y);
     moveSeparator(y + int(gViewport.lineHeight));
     releasePaintGuard();
@@ -120,34 +110,35 @@ void waveStepBack()
 {
     gViewport.firstLineY = kTopMargin;
     gViewport.topLine = gViewport.topLine - 1;
-    gWaveRow = gWaveRow - 1;
-    gWaveNextLine = gWaveNextLine - 1;
+    gAutoScroll.waveRow = gAutoScroll.waveRow - 1;
+    gAutoScroll.waveNextLine = gAutoScroll.waveNextLine - 1;
     if (gViewport.topLine == 0) {
-        gWaveRow = 1;
-        gWaveNextLine = gViewport.visibleLines.load();
+        gAutoScroll.waveRow = 1;
+        gAutoScroll.waveNextLine = gViewport.visibleLines.load();
         InvalidateRect(gApp.view, nullptr, FALSE);
         drawSeparator(gFont.backgroundColor);
         releasePaintGuard();
         return;
     }
-    if (gWaveRow == 0)
-        gWaveRow = gViewport.visibleLines.load();
+    if (gAutoScroll.waveRow == 0)
+        gAutoScroll.waveRow = gViewport.visibleLines.load();
     gPaintGuard = kGuardStep;
-    const int y = rowTop(gWaveRow);
+    const int y = rowTop(gAutoScroll.waveRow);
     writeRow(gViewport.topLine, y);
-    const int separatorY = gWaveRow == 1 ? int(gViewport.visibleLines * gViewport.lineHeight) + kTopMargin : y;
+    const int separatorY =
+        gAutoScroll.waveRow == 1 ? int(gViewport.visibleLines * gViewport.lineHeight) + kTopMargin : y;
     moveSeparator(separatorY);
     releasePaintGuard();
 }
 
 bool waveLineDown()
 {
-    if (gScrollMode != ScrollMode::Wave || !gAutoScrollRunning)
+    if (gAutoScroll.scrollMode != ScrollMode::Wave || !gAutoScroll.autoScrollRunning)
         return false;
     gViewport.firstLineY = kTopMargin;
-    if (gWaveRow >= gViewport.visibleLines + 1)
-        gWaveRow = 1;
-    SendMessageA(gApp.mainWindow, UM_WAVELINE, gWaveRow, 0);
+    if (gAutoScroll.waveRow >= gViewport.visibleLines + 1)
+        gAutoScroll.waveRow = 1;
+    SendMessageA(gApp.mainWindow, UM_WAVELINE, gAutoScroll.waveRow, 0);
     stepForwardCounters();
     advanceRow();
     return true;
@@ -155,7 +146,7 @@ bool waveLineDown()
 
 bool waveLineUp()
 {
-    if (gScrollMode != ScrollMode::Wave || !gAutoScrollRunning)
+    if (gAutoScroll.scrollMode != ScrollMode::Wave || !gAutoScroll.autoScrollRunning)
         return false;
     if (gViewport.topLine != 0)
         waveStepBack();

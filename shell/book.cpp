@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/recent_menu.h"
@@ -96,10 +96,7 @@ void replaceDocument(LoadedBook& book)
 void placeReadingPosition()
 {
     seekTopLine();
-    if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
-        putWaveInStep();
-        forgetWaveSeparator();
-    }
+    keepWaveInStep();
     syncScrollBar();
     gViewport.firstLineY = kTopMargin;
 }

@@ -36,13 +36,13 @@ FixedSettings currentSettings()
     std::memcpy(&fixed.font, &gFont.description, sizeof fixed.font);
     fixed.textColor = gFont.textColor;
     fixed.backgroundColor = gFont.backgroundColor;
-    fixed.scrollMode = gScrollMode;
-    fixed.smoothLevel = gSmoothLevel;
-    fixed.halfScreenLevel = gHalfScreenLevel;
-    fixed.waveLevel = gWaveLevel;
+    fixed.scrollMode = gAutoScroll.scrollMode;
+    fixed.smoothLevel = gAutoScroll.smoothLevel;
+    fixed.halfScreenLevel = gAutoScroll.halfScreenLevel;
+    fixed.waveLevel = gAutoScroll.waveLevel;
     fixed.autoOpenLast = gOptions.autoOpenLast;
     fixed.smoothNewLine = gOptions.smoothNewLine;
-    fixed.instantHalfShift = gOptions.instantHalfShift;
+    fixed.instantHalfShift = gAutoScroll.instantHalfShift;
     fixed.startMaximized = gOptions.startMaximized;
     return fixed;
 }
@@ -76,11 +76,11 @@ void applyAfterStart(ScrollMode runningMode)
         relayout();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
-    if (gScrollMode != runningMode) {
+    if (gAutoScroll.scrollMode != runningMode) {
         applyModeChange();
     } else {
         applyModeToSlider();
-        if (gAutoScrollRunning)
+        if (gAutoScroll.autoScrollRunning)
             retimeAutoScroll();
     }
 }
@@ -89,27 +89,27 @@ void applyFixedPart(const FixedSettings& fixed)
 {
     // At start the font and the window are made from these values next.
     const bool atStart = gFont.font == nullptr;
-    const ScrollMode runningMode = gScrollMode;
+    const ScrollMode runningMode = gAutoScroll.scrollMode;
     std::memcpy(&gFont.description, &fixed.font, sizeof fixed.font);
     gFont.textColor = fixed.textColor;
     gFont.backgroundColor = fixed.backgroundColor;
-    gScrollMode = fixed.scrollMode;
-    gSmoothLevel = fixed.smoothLevel;
-    gHalfScreenLevel = fixed.halfScreenLevel;
-    gWaveLevel = fixed.waveLevel;
+    gAutoScroll.scrollMode = fixed.scrollMode;
+    gAutoScroll.smoothLevel = fixed.smoothLevel;
+    gAutoScroll.halfScreenLevel = fixed.halfScreenLevel;
+    gAutoScroll.waveLevel = fixed.waveLevel;
     gOptions.autoOpenLast = fixed.autoOpenLast;
     gOptions.smoothNewLine = fixed.smoothNewLine;
-    gOptions.instantHalfShift = fixed.instantHalfShift;
+    gAutoScroll.instantHalfShift = fixed.instantHalfShift;
     gOptions.startMaximized = fixed.startMaximized;
     if (!atStart) {
         applyAfterStart(runningMode);
         return;
     }
-    gSpeedLevel = clampLevel(fixed.scrollMode, rememberedLevel(fixed.scrollMode));
+    gAutoScroll.speedLevel = clampLevel(fixed.scrollMode, rememberedLevel(fixed.scrollMode));
     // The panel starts with the Smooth range; only the other modes change it.
     if (fixed.scrollMode != ScrollMode::Smooth)
         SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 61));
-    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gSpeedLevel.load()));
+    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gAutoScroll.speedLevel.load()));
     applyPlacement(fixed.restoredRect);
 }
 
@@ -250,12 +250,12 @@ bool loadSettings()
 void saveSettings()
 {
     FixedSettings fixed = currentSettings();
-    const ScrollMode mode = gScrollMode;
-    gSpeedLevel = uint32_t(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0));
-    rememberedLevel(mode) = uint8_t(clampLevel(mode, gSpeedLevel));
-    fixed.smoothLevel = gSmoothLevel;
-    fixed.halfScreenLevel = gHalfScreenLevel;
-    fixed.waveLevel = gWaveLevel;
+    const ScrollMode mode = gAutoScroll.scrollMode;
+    gAutoScroll.speedLevel = uint32_t(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0));
+    rememberedLevel(mode) = uint8_t(clampLevel(mode, gAutoScroll.speedLevel));
+    fixed.smoothLevel = gAutoScroll.smoothLevel;
+    fixed.halfScreenLevel = gAutoScroll.halfScreenLevel;
+    fixed.waveLevel = gAutoScroll.waveLevel;
 
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;

@@ -5,7 +5,6 @@
 struct Options {
     bool autoOpenLast = true;
     bool smoothNewLine = false; // kept, edited and saved; nothing else reads it
-    bool instantHalfShift = false;
     bool startMaximized = false;
 };
 

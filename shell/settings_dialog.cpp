@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -22,27 +23,27 @@ bool checked(HWND dialog, int id)
 
 void loadControls(HWND dialog)
 {
-    const ScrollMode mode = gScrollMode;
+    const ScrollMode mode = gAutoScroll.scrollMode;
     const int radio = mode == ScrollMode::Smooth       ? IDC_SET_SMOOTH
                       : mode == ScrollMode::HalfScreen ? IDC_SET_HALFSCREEN
                                                        : IDC_SET_WAVE;
     check(dialog, radio, true);
     check(dialog, IDC_SET_AUTO_OPEN, gOptions.autoOpenLast);
     check(dialog, IDC_SET_SMOOTH_NEWLINE, gOptions.smoothNewLine);
-    check(dialog, IDC_SET_INSTANT_SHIFT, gOptions.instantHalfShift);
+    check(dialog, IDC_SET_INSTANT_SHIFT, gAutoScroll.instantHalfShift);
 }
 
 void storeControls(HWND dialog)
 {
     gOptions.autoOpenLast = checked(dialog, IDC_SET_AUTO_OPEN);
     gOptions.smoothNewLine = checked(dialog, IDC_SET_SMOOTH_NEWLINE);
-    gOptions.instantHalfShift = checked(dialog, IDC_SET_INSTANT_SHIFT);
+    gAutoScroll.instantHalfShift = checked(dialog, IDC_SET_INSTANT_SHIFT);
     if (checked(dialog, IDC_SET_SMOOTH))
-        gScrollMode = ScrollMode::Smooth;
+        gAutoScroll.scrollMode = ScrollMode::Smooth;
     else if (checked(dialog, IDC_SET_HALFSCREEN))
-        gScrollMode = ScrollMode::HalfScreen;
+        gAutoScroll.scrollMode = ScrollMode::HalfScreen;
     else
-        gScrollMode = ScrollMode::Wave;
+        gAutoScroll.scrollMode = ScrollMode::Wave;
 }
 
 INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -74,12 +75,12 @@ void runSettingsDialog()
 {
     // The level follows the slider; kept as the current mode's before the
     // mode may change.
-    const ScrollMode mode = gScrollMode;
-    rememberedLevel(mode) = uint8_t(clampLevel(mode, gSpeedLevel));
+    const ScrollMode mode = gAutoScroll.scrollMode;
+    rememberedLevel(mode) = uint8_t(clampLevel(mode, gAutoScroll.speedLevel));
     DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_SETTINGS), gApp.view, SettingsDlgProc, 0);
     // Also after Cancel the slider takes the range and level of the mode in
     // force; only a new mode starts a running scroll's period again.
-    if (gScrollMode != mode)
+    if (gAutoScroll.scrollMode != mode)
         applyModeChange();
     else
         applyModeToSlider();

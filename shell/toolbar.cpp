@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -30,7 +31,7 @@ void layOutControls(HWND panel)
     place(panel, IDC_TB_AUTOSCROLL, 305, 1, kAutoWidth, kButtonSize);
     place(panel, IDC_TB_SPEED, 120, 0, 125, 20);
     SendDlgItemMessageA(panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 20));
-    SendDlgItemMessageA(panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gSpeedLevel.load()));
+    SendDlgItemMessageA(panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gAutoScroll.speedLevel.load()));
 }
 
 // Pictures are loaded for every drawing and never cached, so they always
@@ -43,7 +44,7 @@ void drawPanelButton(const DRAWITEMSTRUCT& item)
     int width = kButtonSize;
     if (item.CtlID == IDC_TB_AUTOSCROLL) {
         // The AUTO button shows the state, not the mouse: latched while running.
-        picture = gAutoScrollRunning ? IDB_AUTO_RUNNING : IDB_AUTO_STOPPED;
+        picture = gAutoScroll.autoScrollRunning ? IDB_AUTO_RUNNING : IDB_AUTO_STOPPED;
         width = kAutoWidth;
     } else if (item.CtlID >= IDC_TB_OPEN && item.CtlID <= IDC_TB_SETTINGS) {
         picture = 2 * int(item.CtlID) + 498 + ((item.itemState & ODS_SELECTED) ? 1 : 0);

@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "view/document.h"
 #include "view/viewport.h"
 
@@ -89,8 +89,8 @@ bool lineUp()
 bool pageDown()
 {
     gViewport.firstLineY = kTopMargin;
-    if (gScrollMode == ScrollMode::Wave)
-        gWaveRow = 1;
+    if (gAutoScroll.scrollMode == ScrollMode::Wave)
+        gAutoScroll.waveRow = 1;
     if (atBottom())
         return false;
     const uint32_t top = gViewport.topLine;
@@ -99,7 +99,7 @@ bool pageDown()
     const uint32_t byPage = top + pageLines() - 1;
     const uint32_t lastPage = gViewport.lineCount - pageLines() + 1;
     gViewport.topLine = std::min(byPage, lastPage);
-    gWaveNextLine = gViewport.topLine + gViewport.visibleLines;
+    gAutoScroll.waveNextLine = gViewport.topLine + gViewport.visibleLines;
     return true;
 }
 
@@ -109,12 +109,12 @@ bool pageUp()
     const uint32_t top = gViewport.topLine;
     if (top == 0)
         return false;
-    if (gScrollMode == ScrollMode::Wave)
-        gWaveRow = 1;
+    if (gAutoScroll.scrollMode == ScrollMode::Wave)
+        gAutoScroll.waveRow = 1;
     pushBackStack(top);
     const uint32_t step = pageLines() - 1;
     gViewport.topLine = top > step ? top - step : 0;
-    gWaveNextLine = gViewport.topLine + gViewport.visibleLines;
+    gAutoScroll.waveNextLine = gViewport.topLine + gViewport.visibleLines;
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "view/view_window.h"
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -50,7 +51,7 @@ void drawPage(HDC dc)
     gViewport.visibleLines = uint32_t(height) / lineHeight;
     // Two rows more fill the bottom while the smooth scroll has moved the
     // page up by part of a line.
-    const uint32_t rows = gViewport.visibleLines + (gScrollMode == ScrollMode::Wave ? 0 : 2);
+    const uint32_t rows = gViewport.visibleLines + (gAutoScroll.scrollMode == ScrollMode::Wave ? 0 : 2);
     int y = gViewport.firstLineY;
     clampTopLine();
     uint32_t line = gViewport.topLine;
@@ -108,7 +109,7 @@ void postPageKey(WPARAM key)
 
 void onLeftButton(LPARAM lParam)
 {
-    if (gAutoScrollRunning) {
+    if (gAutoScroll.autoScrollRunning) {
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;
     }
@@ -119,7 +120,7 @@ void onLeftButton(LPARAM lParam)
 
 void onRightButton(HWND window, LPARAM lParam)
 {
-    if (gAutoScrollRunning) {
+    if (gAutoScroll.autoScrollRunning) {
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;
     }

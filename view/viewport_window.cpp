@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "view/document.h"
@@ -50,16 +50,6 @@ void syncScrollBar()
 }
 
 namespace {
-
-// After any jump the page is repainted in order from the new top line, so
-// a running wave starts again from the row at the top.
-void keepWaveInStep()
-{
-    if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
-        putWaveInStep();
-        forgetWaveSeparator();
-    }
-}
 
 bool lineDownCommand()
 {
@@ -149,7 +139,7 @@ void onNavigationKey(WPARAM key)
         return;
     case VK_INSERT:
     case VK_NUMPAD0:
-        toggleAutoScroll();
+        SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_AUTOSCROLL, 0);
         return;
     default:
         return;

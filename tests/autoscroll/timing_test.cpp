@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "view/viewport.h"
 
 namespace {
@@ -115,9 +115,9 @@ TEST(SpeedLevels, RangeAndRememberedLevelOfEachMode)
     EXPECT_EQ(clampLevel(ScrollMode::Smooth, 61), 20u);
     EXPECT_EQ(clampLevel(ScrollMode::Wave, 61), 61u);
     // Each mode keeps its own level.
-    EXPECT_EQ(&rememberedLevel(ScrollMode::Smooth), &gSmoothLevel);
-    EXPECT_EQ(&rememberedLevel(ScrollMode::HalfScreen), &gHalfScreenLevel);
-    EXPECT_EQ(&rememberedLevel(ScrollMode::Wave), &gWaveLevel);
+    EXPECT_EQ(&rememberedLevel(ScrollMode::Smooth), &gAutoScroll.smoothLevel);
+    EXPECT_EQ(&rememberedLevel(ScrollMode::HalfScreen), &gAutoScroll.halfScreenLevel);
+    EXPECT_EQ(&rememberedLevel(ScrollMode::Wave), &gAutoScroll.waveLevel);
 }
 
 struct DecimalCase {
@@ -148,11 +148,11 @@ TEST(WaveCounters, PutInStepFollowTheShownPage)
 {
     gViewport.topLine = 100;
     gViewport.visibleLines = 20;
-    gWaveNextLine = 7;
-    gWaveRow = 13;
+    gAutoScroll.waveNextLine = 7;
+    gAutoScroll.waveRow = 13;
     putWaveInStep();
-    EXPECT_EQ(gWaveNextLine.load(), 120u);
-    EXPECT_EQ(gWaveRow.load(), 1u);
+    EXPECT_EQ(gAutoScroll.waveNextLine.load(), 120u);
+    EXPECT_EQ(gAutoScroll.waveRow.load(), 1u);
     gViewport.topLine = 0;
     gViewport.visibleLines = 0;
 }

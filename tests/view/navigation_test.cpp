@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "view/document.h"
 #include "view/viewport.h"
@@ -254,7 +255,7 @@ TEST(SpeedLevels, RangesAndClamping)
     EXPECT_EQ(clampLevel(ScrollMode::Smooth, 61), 20u);
     EXPECT_EQ(clampLevel(ScrollMode::Wave, 61), 61u);
     EXPECT_EQ(clampLevel(ScrollMode::HalfScreen, 200), 61u);
-    EXPECT_EQ(&rememberedLevel(ScrollMode::Wave), &gWaveLevel);
+    EXPECT_EQ(&rememberedLevel(ScrollMode::Wave), &gAutoScroll.waveLevel);
     EXPECT_EQ(rememberedLevel(ScrollMode::Smooth), 20);
     EXPECT_EQ(rememberedLevel(ScrollMode::HalfScreen), 61);
 }

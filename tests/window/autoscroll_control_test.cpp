@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "tests/window/autoscroll_support.h"
@@ -95,13 +95,13 @@ class HeightCommands : public AutoScrollHeight, public testing::WithParamInterfa
 TEST_P(HeightCommands, AViewUnderTwoLinesAndAPixelRefusesWithAWarning)
 {
     ASSERT_NO_FATAL_FAILURE(sizeView(400, 2, 1));
-    const uint32_t timer = gTimerId;
+    const uint32_t timer = gAutoScroll.timerId;
     BoxSeen seen;
     EXPECT_EQ(giveWatched(GetParam().give, &seen), "Сообщение от Zorvaline");
     EXPECT_NE(std::find(seen.texts.begin(), seen.texts.end(), kWarning), seen.texts.end());
     EXPECT_TRUE(seen.exclamationIcon);
     EXPECT_FALSE(running());
-    EXPECT_EQ(gTimerId.load(), timer);
+    EXPECT_EQ(gAutoScroll.timerId.load(), timer);
 }
 
 TEST_P(HeightCommands, AViewOfTwoLinesAndTwoPixelsStartsAndStops)
@@ -121,7 +121,7 @@ TEST_P(HeightCommands, ARunInAViewMadeTooLowStopsWithoutAWarning)
     clickAuto();
     ASSERT_TRUE(running());
     ASSERT_NO_FATAL_FAILURE(sizeView(400, 2, 1));
-    const uint32_t timer = gTimerId;
+    const uint32_t timer = gAutoScroll.timerId;
     EXPECT_EQ(giveWatched(GetParam().give), "");
     EXPECT_FALSE(running());
     EXPECT_EQ(timeKillEvent(timer), UINT(TIMERR_NOCANDO)) << "the timer still runs";
@@ -169,22 +169,22 @@ TEST_P(SpeedWhileRunning, RetimesOnlyWhenTheLevelChanges)
     useMode(s.mode, s.from);
     clickAuto();
     ASSERT_TRUE(running());
-    const uint32_t before = gTimerId;
+    const uint32_t before = gAutoScroll.timerId;
     zw::pressKey(s.key);
     EXPECT_EQ(sliderPosition(), int(s.level));
-    EXPECT_EQ(gSpeedLevel.load(), s.level);
-    EXPECT_EQ(gTimerPeriod.load(), s.period);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), s.level);
+    EXPECT_EQ(gAutoScroll.timerPeriod.load(), s.period);
     if (s.mode != ScrollMode::Smooth) {
-        EXPECT_EQ(gTicksPerAction.load(), s.ticksPerAction);
+        EXPECT_EQ(gAutoScroll.ticksPerAction.load(), s.ticksPerAction);
     }
     EXPECT_TRUE(running());
     EXPECT_EQ(GetFocus(), gApp.mainWindow);
     if (s.retimed) {
-        EXPECT_NE(gTimerId.load(), before);
+        EXPECT_NE(gAutoScroll.timerId.load(), before);
         // The old timer is gone: the system no longer knows its id.
         EXPECT_EQ(timeKillEvent(before), UINT(TIMERR_NOCANDO));
     } else {
-        EXPECT_EQ(gTimerId.load(), before);
+        EXPECT_EQ(gAutoScroll.timerId.load(), before);
     }
     if (s.mode == ScrollMode::Smooth) {
         // The timer in place goes on moving the page.
@@ -232,7 +232,7 @@ TEST_P(SliderWhileRunning, RetimesAtOnce)
     useMode(m.mode, m.from);
     clickAuto();
     ASSERT_TRUE(running());
-    const uint32_t timer = gTimerId;
+    const uint32_t timer = gAutoScroll.timerId;
     HWND slider = control(IDC_TB_SPEED);
     for (int k = 0; k < m.leftPresses; ++k) {
         SetFocus(slider);
@@ -241,14 +241,14 @@ TEST_P(SliderWhileRunning, RetimesAtOnce)
         zw::pump();
     }
     EXPECT_EQ(sliderPosition(), int(m.level));
-    EXPECT_EQ(gSpeedLevel.load(), m.level);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), m.level);
     EXPECT_EQ(GetFocus(), gApp.mainWindow);
     EXPECT_TRUE(running());
-    EXPECT_NE(gTimerId.load(), timer);
+    EXPECT_NE(gAutoScroll.timerId.load(), timer);
     EXPECT_EQ(timeKillEvent(timer), UINT(TIMERR_NOCANDO)) << "the old timer still runs";
-    EXPECT_EQ(gTimerPeriod.load(), m.period);
+    EXPECT_EQ(gAutoScroll.timerPeriod.load(), m.period);
     if (m.mode != ScrollMode::Smooth) {
-        EXPECT_EQ(gTicksPerAction.load(), m.ticksPerAction);
+        EXPECT_EQ(gAutoScroll.ticksPerAction.load(), m.ticksPerAction);
     }
     // Faster goes on from the slider's level.
     zw::pressKey(VK_RIGHT);
@@ -268,15 +268,15 @@ INSTANTIATE_TEST_SUITE_P(AutoScroll, SliderWhileRunning, testing::ValuesIn(kSlid
 TEST_F(AutoScrollSpeed, TheSliderMovedWhileStoppedSetsTheLevelOnly)
 {
     useMode(ScrollMode::Smooth, 10);
-    const uint32_t timer = gTimerId;
+    const uint32_t timer = gAutoScroll.timerId;
     HWND slider = control(IDC_TB_SPEED);
     SetFocus(slider);
     PostMessageA(slider, WM_KEYDOWN, VK_LEFT, 1);
     PostMessageA(slider, WM_KEYUP, VK_LEFT, LPARAM(0xC0000001u));
     zw::pump();
-    EXPECT_EQ(gSpeedLevel.load(), 9u);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), 9u);
     EXPECT_FALSE(running());
-    EXPECT_EQ(gTimerId.load(), timer);
+    EXPECT_EQ(gAutoScroll.timerId.load(), timer);
     EXPECT_EQ(GetFocus(), gApp.mainWindow);
 }
 
@@ -284,8 +284,8 @@ TEST_F(AutoScrollSpeed, TheSliderMovedWhileStoppedSetsTheLevelOnly)
 // the new mode is set, then the slider and the running timer follow it.
 void changeModeTo(ScrollMode mode)
 {
-    rememberedLevel(gScrollMode) = uint8_t(gSpeedLevel.load());
-    gScrollMode = mode;
+    rememberedLevel(gAutoScroll.scrollMode) = uint8_t(gAutoScroll.speedLevel.load());
+    gAutoScroll.scrollMode = mode;
     applyModeChange();
     zw::pump();
 }
@@ -297,25 +297,25 @@ int sliderMax()
 
 TEST_F(AutoScrollSpeed, AModeChangeWhileRunningRetimesAndSetsUpTheNewMode)
 {
-    gWaveLevel = 1; // 12 s a row: the wave stays where it is put below
+    gAutoScroll.waveLevel = 1; // 12 s a row: the wave stays where it is put below
     useMode(ScrollMode::Smooth, 15);
     clickAuto();
     ASSERT_TRUE(running());
-    ASSERT_EQ(gTimerPeriod.load(), 15u);
+    ASSERT_EQ(gAutoScroll.timerPeriod.load(), 15u);
 
     changeModeTo(ScrollMode::HalfScreen);
     EXPECT_TRUE(running());
     EXPECT_EQ(sliderMax(), 61);
     EXPECT_EQ(sliderPosition(), 61);
-    EXPECT_EQ(gSpeedLevel.load(), 61u);
-    EXPECT_EQ(gTimerPeriod.load(), 3000u);
-    EXPECT_EQ(gActionCountdown.load(), 1u);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), 61u);
+    EXPECT_EQ(gAutoScroll.timerPeriod.load(), 3000u);
+    EXPECT_EQ(gAutoScroll.actionCountdown.load(), 1u);
 
     changeModeTo(ScrollMode::Smooth);
     EXPECT_TRUE(running());
     EXPECT_EQ(sliderMax(), 20);
     EXPECT_EQ(sliderPosition(), 15);
-    EXPECT_EQ(gTimerPeriod.load(), 15u);
+    EXPECT_EQ(gAutoScroll.timerPeriod.load(), 15u);
 
     // Into Wave from the middle of a line: the wave writes whole rows from
     // y 5, so the page it starts on is the page at rest, in step.
@@ -324,9 +324,9 @@ TEST_F(AutoScrollSpeed, AModeChangeWhileRunningRetimesAndSetsUpTheNewMode)
     // A smooth tick under way when the mode changed ends first.
     ASSERT_TRUE(za::timerThreadIdle());
     EXPECT_TRUE(running());
-    EXPECT_EQ(gTimerPeriod.load(), 12000u);
-    EXPECT_EQ(gWaveNextLine.load(), gViewport.topLine + gViewport.visibleLines);
-    EXPECT_EQ(gWaveRow.load(), 1u);
+    EXPECT_EQ(gAutoScroll.timerPeriod.load(), 12000u);
+    EXPECT_EQ(gAutoScroll.waveNextLine.load(), gViewport.topLine + gViewport.visibleLines);
+    EXPECT_EQ(gAutoScroll.waveRow.load(), 1u);
     EXPECT_EQ(gViewport.firstLineY.load(), 5);
     const zw::Shot shown(gApp.view);
     gViewport.firstLineY = 5;
@@ -336,12 +336,12 @@ TEST_F(AutoScrollSpeed, AModeChangeWhileRunningRetimesAndSetsUpTheNewMode)
 TEST_F(AutoScrollSpeed, AModeChangeWhileStoppedOnlySetsTheSlider)
 {
     useMode(ScrollMode::Smooth, 15);
-    const uint32_t timer = gTimerId;
+    const uint32_t timer = gAutoScroll.timerId;
     changeModeTo(ScrollMode::Wave);
     EXPECT_FALSE(running());
     EXPECT_EQ(sliderMax(), 61);
     EXPECT_EQ(sliderPosition(), 61);
-    EXPECT_EQ(gTimerId.load(), timer);
+    EXPECT_EQ(gAutoScroll.timerId.load(), timer);
     changeModeTo(ScrollMode::Smooth);
     EXPECT_EQ(sliderMax(), 20);
     EXPECT_EQ(sliderPosition(), 15);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -87,7 +88,7 @@ protected:
 TEST_F(AutoScrollHalfScreen, FramesShiftsAtOnceThenStepwiseAndStopsAtTheEnd)
 {
     useMode(ScrollMode::HalfScreen, 61);
-    gOptions.instantHalfShift = true;
+    gAutoScroll.instantHalfShift = true;
     // Fourteen lines: the first cycle shifts 0 -> 4, the second finds the
     // end after two of its four steps, with the last line on row 7.
     const uint32_t count = 14;
@@ -103,14 +104,14 @@ TEST_F(AutoScrollHalfScreen, FramesShiftsAtOnceThenStepwiseAndStopsAtTheEnd)
             repaintUnderFrame = std::make_shared<zw::Shot>(gApp.view);
         }
         if (r.message == UM_FRAMEHIDE && r.fromOtherThread)
-            gOptions.instantHalfShift = false; // read by the next cycle's shift
+            gAutoScroll.instantHalfShift = false; // read by the next cycle's shift
     };
 
     zw::pressKey(VK_INSERT);
     ASSERT_TRUE(running());
     EXPECT_TRUE(za::displayKeptOn());
-    ASSERT_TRUE(zw::pumpUntil([&] { return !gAutoScrollRunning && spy.countFromOtherThread(UM_FRAMEHIDE) == 2; },
-                              za::kPatience));
+    ASSERT_TRUE(zw::pumpUntil(
+        [&] { return !gAutoScroll.autoScrollRunning && spy.countFromOtherThread(UM_FRAMEHIDE) == 2; }, za::kPatience));
     ASSERT_TRUE(za::timerThreadIdle());
 
     const auto shows = spy.of(UM_FRAMESHOW);
@@ -208,9 +209,9 @@ const CycleEnd kCycleEnds[] = {
     {"ModeChangeToWave",
      [](const std::string&) {
          // As the settings dialog leaves it; the wave at 12 s a row stays still.
-         rememberedLevel(ScrollMode::HalfScreen) = uint8_t(gSpeedLevel.load());
-         gWaveLevel = 1;
-         gScrollMode = ScrollMode::Wave;
+         rememberedLevel(ScrollMode::HalfScreen) = uint8_t(gAutoScroll.speedLevel.load());
+         gAutoScroll.waveLevel = 1;
+         gAutoScroll.scrollMode = ScrollMode::Wave;
          applyModeChange();
          zw::pump();
      },
@@ -234,13 +235,13 @@ TEST_P(HalfScreenCycleEnd, NothingOfTheCycleComesAfterIt)
     uint32_t timerAtShow = 0;
     spy.onRecord = [&](const za::MessageSpy::Record& r) {
         if (r.message == UM_FRAMESHOW)
-            timerAtShow = gTimerId;
+            timerAtShow = gAutoScroll.timerId;
     };
     clickAuto();
     ASSERT_TRUE(running());
     ASSERT_TRUE(zw::pumpUntil([&] { return spy.countFromOtherThread(UM_FRAMESHOW) == 1; }, za::kPatience));
     ASSERT_EQ(spy.count(UM_HALFSHIFT), 0u) << "the shift came before the test could act";
-    const uint32_t timerBefore = gTimerId;
+    const uint32_t timerBefore = gAutoScroll.timerId;
     const size_t mark = spy.records().size();
 
     c.act(other);
@@ -255,12 +256,12 @@ TEST_P(HalfScreenCycleEnd, NothingOfTheCycleComesAfterIt)
     EXPECT_FALSE(anyRed(za::repaintedView())) << "a frame after the repaint";
     EXPECT_FALSE(anyRed(zw::Shot(gApp.view))) << "the frame was left on the page";
     EXPECT_EQ(running(), c.runsOn);
-    if (!c.runsOn || gScrollMode != ScrollMode::HalfScreen)
+    if (!c.runsOn || gAutoScroll.scrollMode != ScrollMode::HalfScreen)
         return;
 
-    const uint32_t timerAfter = gTimerId;
+    const uint32_t timerAfter = gAutoScroll.timerId;
     EXPECT_NE(timerAfter, timerBefore) << "the period was not started again";
-    EXPECT_EQ(gActionCountdown.load(), 1u);
+    EXPECT_EQ(gAutoScroll.actionCountdown.load(), 1u);
     ASSERT_TRUE(zw::pumpUntil([&] { return spy.countFromOtherThread(UM_FRAMESHOW) == 2; }, za::kPatience));
     EXPECT_EQ(timerAtShow, timerAfter) << "the first action came from another timer";
     EXPECT_EQ(spy.records().back().topLineBefore, 0u);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -188,7 +189,7 @@ TEST_F(AutoScrollSmooth, RunsToTheEndOfTheBookAndStopsWithTheLastLineOnScreen)
 
     zw::pressKey(VK_INSERT);
     ASSERT_TRUE(running());
-    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScrollRunning; }, 60000));
+    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScroll.autoScrollRunning; }, 60000));
     ASSERT_TRUE(za::timerThreadIdle());
 
     const int lh = lineHeight();
@@ -247,7 +248,7 @@ TEST_F(AutoScrollSmooth, ABookThatFitsTheViewStopsOnTheFirstTickWithoutMoving)
     zw::showDocument(za::shortLines(0, 3));
     const zw::Shot before = za::repaintedView();
     clickAuto();
-    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScrollRunning; }, za::kPatience));
+    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScroll.autoScrollRunning; }, za::kPatience));
     ASSERT_TRUE(za::timerThreadIdle());
     EXPECT_EQ(gViewport.topLine.load(), 0u);
     EXPECT_EQ(gViewport.firstLineY.load(), 5);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -92,9 +93,9 @@ protected:
 // The settings dialog's part of a mode change, at that mode's top speed.
 void switchModeWhileRunning(ScrollMode mode)
 {
-    rememberedLevel(gScrollMode) = uint8_t(gSpeedLevel.load());
+    rememberedLevel(gAutoScroll.scrollMode) = uint8_t(gAutoScroll.speedLevel.load());
     rememberedLevel(mode) = uint8_t(topLevel(mode));
-    gScrollMode = mode;
+    gAutoScroll.scrollMode = mode;
     applyModeChange();
 }
 
@@ -214,12 +215,12 @@ TEST(AutoScrollClose, WhileAHalfScreenCycleIsUnderWayEndsCleanly)
 {
     zw::atClose(
         [] {
-            ASSERT_FALSE(gAutoScrollRunning);
+            ASSERT_FALSE(gAutoScroll.autoScrollRunning);
             ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(400, 9 * int(gViewport.lineHeight) + 7));
             AutoScrollTest::useMode(ScrollMode::HalfScreen, 61);
             zw::showDocument(za::shortLines(0, 100));
             AutoScrollTest::clickAuto();
-            ASSERT_TRUE(gAutoScrollRunning);
+            ASSERT_TRUE(gAutoScroll.autoScrollRunning);
             EXPECT_TRUE(zw::pumpUntil(
                 [] {
                     const zw::Shot view(gApp.view);
@@ -227,8 +228,8 @@ TEST(AutoScrollClose, WhileAHalfScreenCycleIsUnderWayEndsCleanly)
                 },
                 za::kPatience))
                 << "no frame came up";
-            gTimerAtClose = gTimerId;
-            EXPECT_TRUE(gAutoScrollRunning);
+            gTimerAtClose = gAutoScroll.timerId;
+            EXPECT_TRUE(gAutoScroll.autoScrollRunning);
             gCloseSpy = std::make_unique<za::MessageSpy>(gApp.mainWindow, std::vector<UINT>{UM_FRAMEHIDE});
         },
         [] {
@@ -239,14 +240,14 @@ TEST(AutoScrollClose, WhileAHalfScreenCycleIsUnderWayEndsCleanly)
             ASSERT_TRUE(gCloseSpy);
             EXPECT_EQ(gCloseSpy->count(UM_FRAMEHIDE), 1u);
             gCloseSpy.reset();
-            EXPECT_FALSE(gAutoScrollRunning);
+            EXPECT_FALSE(gAutoScroll.autoScrollRunning);
             // The program killed its timer: the system no longer knows it.
             EXPECT_EQ(timeKillEvent(gTimerAtClose), UINT(TIMERR_NOCANDO));
             // And no tick is left on the timer thread: a new timer fires.
             EXPECT_TRUE(za::timerThreadFree(5000));
         });
     // Here only the close is arranged; its checks run at the end of the run.
-    EXPECT_FALSE(gAutoScrollRunning);
+    EXPECT_FALSE(gAutoScroll.autoScrollRunning);
 }
 
 } // namespace

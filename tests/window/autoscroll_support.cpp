@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "autoscroll/autoscroll.h"
-#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
@@ -62,8 +61,8 @@ LRESULT CALLBACK MessageSpy::proc(HWND window, UINT message, WPARAM wParam, LPAR
     if (message == WM_SETTEXT && lParam)
         r.text = reinterpret_cast<const char*>(lParam);
     r.topLineBefore = gViewport.topLine;
-    r.waveRowBefore = gWaveRow;
-    r.waveNextLineBefore = gWaveNextLine;
+    r.waveRowBefore = gAutoScroll.waveRow;
+    r.waveNextLineBefore = gAutoScroll.waveNextLine;
     const bool shoot = spy->shoot_ && (!spy->shootWhile || spy->shootWhile());
     ++gSpyDepth;
     const LRESULT result = CallWindowProcA(spy->previous_, window, message, wParam, lParam);
@@ -347,11 +346,11 @@ std::string unevenLines(int first, int count)
 
 void AutoScrollTest::SetUp()
 {
-    ASSERT_FALSE(gAutoScrollRunning);
-    gOptions.instantHalfShift = false;
-    gSmoothLevel = 20;
-    gHalfScreenLevel = 61;
-    gWaveLevel = 61;
+    ASSERT_FALSE(gAutoScroll.autoScrollRunning);
+    gAutoScroll.instantHalfShift = false;
+    gAutoScroll.smoothLevel = 20;
+    gAutoScroll.halfScreenLevel = 61;
+    gAutoScroll.waveLevel = 61;
     useMode(ScrollMode::Smooth, 20);
     gViewport.firstLineY = kTopMargin;
 }
@@ -371,13 +370,13 @@ void AutoScrollTest::TearDown()
         zw::Shot(gApp.view).save(path);
         std::printf("view saved to %s\n", path);
     }
-    if (gAutoScrollRunning)
+    if (gAutoScroll.autoScrollRunning)
         clickAuto();
     EXPECT_TRUE(timerThreadIdle());
-    gOptions.instantHalfShift = false;
-    gSmoothLevel = 20;
-    gHalfScreenLevel = 61;
-    gWaveLevel = 61;
+    gAutoScroll.instantHalfShift = false;
+    gAutoScroll.smoothLevel = 20;
+    gAutoScroll.halfScreenLevel = 61;
+    gAutoScroll.waveLevel = 61;
     useMode(ScrollMode::Smooth, 20);
     gViewport.firstLineY = kTopMargin;
     InvalidateRect(gApp.view, nullptr, FALSE);
@@ -393,7 +392,7 @@ void AutoScrollTest::sizeView(int width, uint32_t rows, int extra)
 
 void AutoScrollTest::useMode(ScrollMode mode, uint32_t level)
 {
-    gScrollMode = mode;
+    gAutoScroll.scrollMode = mode;
     rememberedLevel(mode) = uint8_t(level);
     applyModeToSlider();
 }
@@ -406,7 +405,7 @@ void AutoScrollTest::clickAuto()
 
 void AutoScrollTest::stopAndSettle()
 {
-    if (gAutoScrollRunning)
+    if (gAutoScroll.autoScrollRunning)
         clickAuto();
     ASSERT_TRUE(timerThreadIdle());
     // What the tick sent or posted on its way out.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "tests/window/harness.h"
 
@@ -146,7 +147,7 @@ public:
     static void clickAuto();
     // Stops through the AUTO button and waits for the timer thread.
     static void stopAndSettle();
-    static bool running() { return gAutoScrollRunning; }
+    static bool running() { return gAutoScroll.autoScrollRunning; }
     static int lineHeight();
 
 protected:

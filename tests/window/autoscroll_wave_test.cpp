@@ -11,8 +11,8 @@
 #include <string>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
@@ -102,8 +102,8 @@ protected:
     static void expectInStep(uint32_t top, uint32_t row)
     {
         EXPECT_EQ(gViewport.topLine.load(), top);
-        EXPECT_EQ(gWaveNextLine.load(), top + gViewport.visibleLines);
-        EXPECT_EQ(gWaveRow.load(), row);
+        EXPECT_EQ(gAutoScroll.waveNextLine.load(), top + gViewport.visibleLines);
+        EXPECT_EQ(gAutoScroll.waveRow.load(), row);
     }
 
     std::map<uint32_t, zw::Shot> references_;
@@ -119,18 +119,18 @@ TEST_F(AutoScrollWave, TimerOverwritesRowAfterRowThenStopsAtTheEndShowingTheLast
     za::MessageSpy mainSpy(gApp.mainWindow, {UM_WAVELINE, UM_SYNCVIEW, UM_AUTOSCROLLENDED}, true);
     // Not the step that finds the end: its repaint must come when the
     // program asks for it.
-    mainSpy.shootWhile = [count] { return gWaveNextLine < count; };
+    mainSpy.shootWhile = [count] { return gAutoScroll.waveNextLine < count; };
     // The worst order for the end: the repaint the step asks for comes at
     // once, before the tick moves its counters on.
     mainSpy.onRecord = [](const za::MessageSpy::Record& r) {
-        if (r.message == UM_WAVELINE && !gAutoScrollRunning)
+        if (r.message == UM_WAVELINE && !gAutoScroll.autoScrollRunning)
             UpdateWindow(gApp.view);
     };
     za::MessageSpy barSpy(gApp.scrollBar, {SBM_SETSCROLLINFO, SBM_SETPOS, SBM_SETRANGE});
 
     zw::pressKey(VK_INSERT);
     ASSERT_TRUE(running());
-    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScrollRunning; }, za::kPatience));
+    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScroll.autoScrollRunning; }, za::kPatience));
     ASSERT_TRUE(za::timerThreadIdle());
     zw::pump();
     const zw::Shot end(gApp.view);
@@ -396,7 +396,7 @@ TEST_P(WaveJumps, PutTheWaveBackInStep)
     ASSERT_TRUE(running());
     zw::pressKey(VK_DOWN);
     zw::pressKey(VK_DOWN);
-    ASSERT_EQ(gWaveRow.load(), 3u);
+    ASSERT_EQ(gAutoScroll.waveRow.load(), 3u);
 
     GetParam().act(books);
     ASSERT_TRUE(running());

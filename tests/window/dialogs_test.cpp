@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "autoscroll/autoscroll.h"
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -85,10 +86,10 @@ testing::AssertionResult sliderShows(ScrollMode mode, int level)
 {
     const SliderState s = sliderState();
     const int top = topOf(mode);
-    if (s.min == 1 && s.max == top && s.pos == level && gSpeedLevel == uint32_t(level))
+    if (s.min == 1 && s.max == top && s.pos == level && gAutoScroll.speedLevel == uint32_t(level))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "slider " << s.min << ".." << s.max << " at " << s.pos << ", speedLevel "
-                                       << gSpeedLevel.load() << "; expected 1.." << top << " at " << level;
+                                       << gAutoScroll.speedLevel.load() << "; expected 1.." << top << " at " << level;
 }
 
 // ---- what the settings dialog edits ----
@@ -113,15 +114,15 @@ std::ostream& operator<<(std::ostream& os, const Choice& c)
 
 Choice currentChoice()
 {
-    return {gScrollMode.load(), gOptions.autoOpenLast, gOptions.instantHalfShift, gOptions.smoothNewLine};
+    return {gAutoScroll.scrollMode.load(), gOptions.autoOpenLast, gAutoScroll.instantHalfShift, gOptions.smoothNewLine};
 }
 
 // The program in `c`, its slider in line with the mode (as at a start).
 void useChoice(const Choice& c)
 {
-    gScrollMode = c.mode;
+    gAutoScroll.scrollMode = c.mode;
     gOptions.autoOpenLast = c.autoOpen;
-    gOptions.instantHalfShift = c.instant;
+    gAutoScroll.instantHalfShift = c.instant;
     gOptions.smoothNewLine = c.smoothNewLine;
     applyModeToSlider();
     zw::pump();
@@ -172,21 +173,21 @@ protected:
     void SetUp() override
     {
         saved_ = currentChoice();
-        savedLevels_[0] = gSmoothLevel;
-        savedLevels_[1] = gHalfScreenLevel;
-        savedLevels_[2] = gWaveLevel;
-        ASSERT_FALSE(gAutoScrollRunning);
+        savedLevels_[0] = gAutoScroll.smoothLevel;
+        savedLevels_[1] = gAutoScroll.halfScreenLevel;
+        savedLevels_[2] = gAutoScroll.waveLevel;
+        ASSERT_FALSE(gAutoScroll.autoScrollRunning);
         ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(580, 20 * int(gViewport.lineHeight) + 7));
         ASSERT_NO_FATAL_FAILURE(zw::showDocument(zw::numberedLines(600)));
     }
     void TearDown() override
     {
-        if (gAutoScrollRunning)
+        if (gAutoScroll.autoScrollRunning)
             SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         EXPECT_TRUE(za::timerThreadIdle(5000));
-        gSmoothLevel = savedLevels_[0];
-        gHalfScreenLevel = savedLevels_[1];
-        gWaveLevel = savedLevels_[2];
+        gAutoScroll.smoothLevel = savedLevels_[0];
+        gAutoScroll.halfScreenLevel = savedLevels_[1];
+        gAutoScroll.waveLevel = savedLevels_[2];
         useChoice(saved_);
         gViewport.firstLineY = kTopMargin;
         InvalidateRect(gApp.view, nullptr, FALSE);
@@ -194,9 +195,9 @@ protected:
     }
     static void setLevels(uint8_t smooth, uint8_t half, uint8_t wave)
     {
-        gSmoothLevel = smooth;
-        gHalfScreenLevel = half;
-        gWaveLevel = wave;
+        gAutoScroll.smoothLevel = smooth;
+        gAutoScroll.halfScreenLevel = half;
+        gAutoScroll.waveLevel = wave;
     }
     // Opens the dialog with command 133, has `drive` answer it, and checks
     // that it came and went.
@@ -272,7 +273,7 @@ TEST_P(DialogsSettingsCancel, OpensOnTheCurrentStateAndDropsEveryChange)
     // The level the mode had before the user moved the slider.
     rememberedLevel(c.state.mode) = uint8_t(c.level == 1 ? 2 : c.level - 1);
     moveSlider(c.level);
-    ASSERT_EQ(gSpeedLevel.load(), uint32_t(c.level));
+    ASSERT_EQ(gAutoScroll.speedLevel.load(), uint32_t(c.level));
     // A slider off its mode's range, which the closing puts right.
     SendMessageA(slider(), TBM_SETRANGE, TRUE, MAKELPARAM(1, topOf(other)));
 
@@ -410,7 +411,7 @@ TEST_F(DialogsSettingsTest, EachModeKeepsTheLevelItWasLeftAt)
     setLevels(20, 37, 9);
     useChoice({ScrollMode::Smooth, false, false, false});
     moveSlider(15);
-    ASSERT_EQ(gSpeedLevel.load(), 15u);
+    ASSERT_EQ(gAutoScroll.speedLevel.load(), 15u);
     const auto choose = [](int radio) {
         return [radio](HWND d) {
             click(d, radio);
@@ -419,12 +420,12 @@ TEST_F(DialogsSettingsTest, EachModeKeepsTheLevelItWasLeftAt)
     };
 
     ASSERT_NO_FATAL_FAILURE(runDialog(choose(IDC_SET_HALFSCREEN)));
-    EXPECT_EQ(gScrollMode.load(), ScrollMode::HalfScreen);
+    EXPECT_EQ(gAutoScroll.scrollMode.load(), ScrollMode::HalfScreen);
     EXPECT_TRUE(sliderShows(ScrollMode::HalfScreen, 37));
     moveSlider(50);
 
     ASSERT_NO_FATAL_FAILURE(runDialog(choose(IDC_SET_SMOOTH)));
-    EXPECT_EQ(gScrollMode.load(), ScrollMode::Smooth);
+    EXPECT_EQ(gAutoScroll.scrollMode.load(), ScrollMode::Smooth);
     EXPECT_TRUE(sliderShows(ScrollMode::Smooth, 15)) << "15 of 20 again";
 
     ASSERT_NO_FATAL_FAILURE(runDialog(choose(IDC_SET_WAVE)));
@@ -432,8 +433,8 @@ TEST_F(DialogsSettingsTest, EachModeKeepsTheLevelItWasLeftAt)
 
     ASSERT_NO_FATAL_FAILURE(runDialog(choose(IDC_SET_HALFSCREEN)));
     EXPECT_TRUE(sliderShows(ScrollMode::HalfScreen, 50)) << "the level HalfScreen was left at";
-    EXPECT_EQ(gSmoothLevel, 15);
-    EXPECT_EQ(gWaveLevel, 9);
+    EXPECT_EQ(gAutoScroll.smoothLevel, 15);
+    EXPECT_EQ(gAutoScroll.waveLevel, 9);
 }
 
 // ---- a mode chosen while auto-scroll runs ----
@@ -469,9 +470,9 @@ TEST_P(DialogsSettingsRunning, TheNewModeGetsItsOwnTimer)
     useChoice({c.from, false, false, false});
     SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
     zw::pump();
-    ASSERT_TRUE(gAutoScrollRunning);
-    const uint32_t oldId = gTimerId;
-    const uint32_t oldPeriod = gTimerPeriod;
+    ASSERT_TRUE(gAutoScroll.autoScrollRunning);
+    const uint32_t oldId = gAutoScroll.timerId;
+    const uint32_t oldPeriod = gAutoScroll.timerPeriod;
     const TimerPlan plan = computeTimerPeriod(c.to, c.toLevel, gApp.maxTimerPeriod);
     ASSERT_NE(plan.period, oldPeriod) << "the case must change the period";
 
@@ -493,14 +494,14 @@ TEST_P(DialogsSettingsRunning, TheNewModeGetsItsOwnTimer)
         zw::pumpFor(300);
         EXPECT_EQ(actions.count(), 0) << "the new mode acted before its first period was over";
     }
-    EXPECT_TRUE(gAutoScrollRunning) << "the dialog does not stop auto-scroll";
-    EXPECT_EQ(gScrollMode.load(), c.to);
+    EXPECT_TRUE(gAutoScroll.autoScrollRunning) << "the dialog does not stop auto-scroll";
+    EXPECT_EQ(gAutoScroll.scrollMode.load(), c.to);
     EXPECT_TRUE(sliderShows(c.to, c.toLevel));
-    EXPECT_EQ(gTimerPeriod.load(), plan.period);
+    EXPECT_EQ(gAutoScroll.timerPeriod.load(), plan.period);
     if (c.to != ScrollMode::Smooth) {
-        EXPECT_EQ(gTicksPerAction.load(), plan.ticksPerAction);
+        EXPECT_EQ(gAutoScroll.ticksPerAction.load(), plan.ticksPerAction);
     }
-    EXPECT_NE(gTimerId.load(), oldId);
+    EXPECT_NE(gAutoScroll.timerId.load(), oldId);
     // Killing a timer that is already gone fails: the old one was replaced.
     EXPECT_NE(timeKillEvent(oldId), MMRESULT(TIMERR_NOERROR)) << "the old timer still ran";
     if (c.to == ScrollMode::Smooth) {
@@ -511,7 +512,7 @@ TEST_P(DialogsSettingsRunning, TheNewModeGetsItsOwnTimer)
     }
     SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
     zw::pump();
-    EXPECT_FALSE(gAutoScrollRunning);
+    EXPECT_FALSE(gAutoScroll.autoScrollRunning);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogsSettingsRunning, testing::ValuesIn(kRunningCases),
@@ -551,9 +552,9 @@ TEST_P(DialogsSettingsUnchanged, TheRunningTimerAndItsCountdownStay)
     useChoice({c.mode, false, false, false});
     SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
     zw::pump();
-    ASSERT_TRUE(gAutoScrollRunning);
-    const uint32_t timer = gTimerId;
-    const uint32_t countdown = gActionCountdown;
+    ASSERT_TRUE(gAutoScroll.autoScrollRunning);
+    const uint32_t timer = gAutoScroll.timerId;
+    const uint32_t countdown = gAutoScroll.actionCountdown;
 
     ASSERT_NO_FATAL_FAILURE(runDialog([&](HWND d) {
         if (c.toggle)
@@ -561,12 +562,12 @@ TEST_P(DialogsSettingsUnchanged, TheRunningTimerAndItsCountdownStay)
         click(d, c.closeWith);
     }));
     zw::pump();
-    EXPECT_TRUE(gAutoScrollRunning);
-    EXPECT_EQ(gScrollMode.load(), c.mode);
+    EXPECT_TRUE(gAutoScroll.autoScrollRunning);
+    EXPECT_EQ(gAutoScroll.scrollMode.load(), c.mode);
     EXPECT_TRUE(sliderShows(c.mode, c.level));
-    EXPECT_EQ(gTimerId.load(), timer) << "the timer was replaced";
+    EXPECT_EQ(gAutoScroll.timerId.load(), timer) << "the timer was replaced";
     if (c.mode != ScrollMode::Smooth) {
-        EXPECT_EQ(gActionCountdown.load(), countdown) << "the countdown started again";
+        EXPECT_EQ(gAutoScroll.actionCountdown.load(), countdown) << "the countdown started again";
     }
     // Still the system's live timer: killing it succeeds once.
     EXPECT_EQ(timeKillEvent(timer), MMRESULT(TIMERR_NOERROR));

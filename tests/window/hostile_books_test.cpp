@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -291,19 +292,19 @@ protected:
     void SetUp() override
     {
         zb::BookTest::SetUp();
-        ASSERT_FALSE(gAutoScrollRunning);
-        gOptions.instantHalfShift = false;
+        ASSERT_FALSE(gAutoScroll.autoScrollRunning);
+        gAutoScroll.instantHalfShift = false;
         ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(kWidth, viewHeight(kRows)));
     }
 
     void TearDown() override
     {
-        if (gAutoScrollRunning)
+        if (gAutoScroll.autoScrollRunning)
             AutoScrollTest::clickAuto();
         EXPECT_TRUE(za::timerThreadIdle());
-        gSmoothLevel = 20;
-        gHalfScreenLevel = 61;
-        gWaveLevel = 61;
+        gAutoScroll.smoothLevel = 20;
+        gAutoScroll.halfScreenLevel = 61;
+        gAutoScroll.waveLevel = 61;
         AutoScrollTest::useMode(ScrollMode::Smooth, 20);
         gViewport.firstLineY = kTopMargin;
         zb::BookTest::TearDown();
@@ -399,7 +400,8 @@ void HostileBook::runToTheEnd(ScrollMode mode, const HostileCase& c)
 
     AutoScrollTest::clickAuto();
     ASSERT_TRUE(AutoScrollTest::running());
-    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScrollRunning; }, za::kPatience)) << "did not stop at the end";
+    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScroll.autoScrollRunning; }, za::kPatience))
+        << "did not stop at the end";
     ASSERT_TRUE(za::timerThreadIdle()) << "the timer thread hangs";
     zw::pump();
     EXPECT_TRUE(za::autoButtonShows(IDB_AUTO_STOPPED));

@@ -258,15 +258,15 @@ TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
     openNew("книга.txt", zb::sentenceLines(30));
     // The slider's position when the next save runs is the Smooth level.
     const LRESULT slider = SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0);
-    const uint8_t smooth = gSmoothLevel;
-    const uint32_t speed = gSpeedLevel;
-    ASSERT_EQ(gScrollMode.load(), ScrollMode::Smooth);
+    const uint8_t smooth = gAutoScroll.smoothLevel;
+    const uint32_t speed = gAutoScroll.speedLevel;
+    ASSERT_EQ(gAutoScroll.scrollMode.load(), ScrollMode::Smooth);
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, 7);
     openNew("другая.txt", zb::sentenceLines(30, "Другая"));
     const std::string bytes = zb::settingsBytes();
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, slider);
-    gSmoothLevel = smooth;
-    gSpeedLevel = speed;
+    gAutoScroll.smoothLevel = smooth;
+    gAutoScroll.speedLevel = speed;
 
     ASSERT_GE(bytes.size(), 193u);
     EXPECT_EQ(bytes.substr(0, 13), "Zorvaline cfg");
@@ -279,10 +279,10 @@ TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
     EXPECT_EQ(dwordAt(bytes, 109), gFont.backgroundColor);
     EXPECT_EQ(bytes[113], 0) << "Smooth";
     EXPECT_EQ(uint8_t(bytes[114]), 7);
-    EXPECT_EQ(uint8_t(bytes[115]), gHalfScreenLevel);
-    EXPECT_EQ(uint8_t(bytes[116]), gWaveLevel);
+    EXPECT_EQ(uint8_t(bytes[115]), gAutoScroll.halfScreenLevel);
+    EXPECT_EQ(uint8_t(bytes[116]), gAutoScroll.waveLevel);
     const uint32_t flags = (gOptions.autoOpenLast ? 1 : 0) | (gOptions.smoothNewLine ? 2 : 0) |
-                           (gOptions.instantHalfShift ? 4 : 0);
+                           (gAutoScroll.instantHalfShift ? 4 : 0);
     EXPECT_EQ(dwordAt(bytes, 117), flags) << "not maximised";
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
@@ -405,13 +405,13 @@ TEST_F(Settings, AFirstReadWhileScrollingRunsIsAppliedWholeSaveThePlacement)
     struct PutBack {
         ~PutBack()
         {
-            if (gAutoScrollRunning)
+            if (gAutoScroll.autoScrollRunning)
                 SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
             EXPECT_TRUE(za::timerThreadIdle());
-            gScrollMode = ScrollMode::Smooth;
-            gSmoothLevel = 20;
-            gHalfScreenLevel = 61;
-            gWaveLevel = 61;
+            gAutoScroll.scrollMode = ScrollMode::Smooth;
+            gAutoScroll.smoothLevel = 20;
+            gAutoScroll.halfScreenLevel = 61;
+            gAutoScroll.waveLevel = 61;
             applyModeToSlider();
             zw::restoreDefaultLook();
         }
@@ -431,13 +431,13 @@ TEST_F(Settings, AFirstReadWhileScrollingRunsIsAppliedWholeSaveThePlacement)
     zb::forgetBooks();
     zb::writeFile(gApp.settingsPath, bytes);
 
-    gSmoothLevel = 10;
-    gScrollMode = ScrollMode::Smooth;
+    gAutoScroll.smoothLevel = 10;
+    gAutoScroll.scrollMode = ScrollMode::Smooth;
     applyModeToSlider();
     SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
     zw::pump();
-    ASSERT_TRUE(gAutoScrollRunning);
-    const uint32_t timer = gTimerId;
+    ASSERT_TRUE(gAutoScroll.autoScrollRunning);
+    const uint32_t timer = gAutoScroll.timerId;
     WINDOWPLACEMENT before = {};
     before.length = sizeof before;
     GetWindowPlacement(gApp.mainWindow, &before);
@@ -447,13 +447,13 @@ TEST_F(Settings, AFirstReadWhileScrollingRunsIsAppliedWholeSaveThePlacement)
     EXPECT_EQ(zb::title(), "Zorvaline - вторая.txt");
     EXPECT_EQ(gFont.description.lfHeight, height);
     EXPECT_EQ(gViewport.lineHeight.load(), lineHeightOf(gFont.description)) << "the font was not made anew";
-    EXPECT_EQ(gScrollMode.load(), ScrollMode::HalfScreen);
+    EXPECT_EQ(gAutoScroll.scrollMode.load(), ScrollMode::HalfScreen);
     EXPECT_EQ(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETRANGEMAX, 0, 0), 61);
     EXPECT_EQ(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0), 61);
-    EXPECT_EQ(gSpeedLevel.load(), 61u);
-    EXPECT_TRUE(gAutoScrollRunning);
-    EXPECT_NE(gTimerId.load(), timer);
-    EXPECT_EQ(gTimerPeriod.load(), 3000u);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), 61u);
+    EXPECT_TRUE(gAutoScroll.autoScrollRunning);
+    EXPECT_NE(gAutoScroll.timerId.load(), timer);
+    EXPECT_EQ(gAutoScroll.timerPeriod.load(), 3000u);
     WINDOWPLACEMENT after = {};
     after.length = sizeof after;
     GetWindowPlacement(gApp.mainWindow, &after);

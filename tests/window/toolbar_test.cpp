@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "autoscroll/autoscroll_state.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -95,7 +96,7 @@ class Speed : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(gScrollMode.load(), ScrollMode::Smooth);
+        ASSERT_EQ(gAutoScroll.scrollMode.load(), ScrollMode::Smooth);
         setLevel(20);
     }
     void TearDown() override { setLevel(20); }
@@ -103,7 +104,7 @@ protected:
     static void setLevel(int level)
     {
         SendMessageA(control(IDC_TB_SPEED), TBM_SETPOS, TRUE, level);
-        gSpeedLevel = uint32_t(level);
+        gAutoScroll.speedLevel = uint32_t(level);
     }
     static int sliderPosition() { return int(SendMessageA(control(IDC_TB_SPEED), TBM_GETPOS, 0, 0)); }
 };
@@ -114,7 +115,7 @@ TEST_F(Speed, SliderRunsFromOneToTwentyWithATickEverywhere)
     EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), 1);
     EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 20);
     EXPECT_EQ(SendMessageA(slider, TBM_GETNUMTICS, 0, 0), 20);
-    EXPECT_EQ(sliderPosition(), int(gSpeedLevel.load()));
+    EXPECT_EQ(sliderPosition(), int(gAutoScroll.speedLevel.load()));
 }
 
 struct Stepper {
@@ -161,13 +162,13 @@ TEST_P(SpeedSteps, MoveTheSliderOneLevelAndStopAtTheEnds)
         s.press();
         level += s.direction;
         ASSERT_EQ(sliderPosition(), level);
-        ASSERT_EQ(gSpeedLevel.load(), uint32_t(level));
+        ASSERT_EQ(gAutoScroll.speedLevel.load(), uint32_t(level));
         // The reader keeps the keys: the focus goes back to the main window.
         ASSERT_EQ(GetFocus(), gApp.mainWindow);
     }
     s.press();
     EXPECT_EQ(sliderPosition(), to);
-    EXPECT_EQ(gSpeedLevel.load(), uint32_t(to));
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), uint32_t(to));
     if (s.focusBackAtTheEnd) {
         EXPECT_EQ(GetFocus(), gApp.mainWindow);
     }
@@ -193,12 +194,12 @@ TEST_F(Speed, SliderMovedByItsKeysSetsTheLevelAndGivesTheFocusBack)
     PostMessageA(slider, WM_KEYUP, VK_LEFT, LPARAM(0xC0000001u));
     zw::pump();
     EXPECT_EQ(sliderPosition(), 9);
-    EXPECT_EQ(gSpeedLevel.load(), 9u);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), 9u);
     EXPECT_EQ(GetFocus(), gApp.mainWindow);
     // The next arrow acts on the reader's speed keys, not on the slider.
     zw::pressKey(VK_RIGHT);
     EXPECT_EQ(sliderPosition(), 10);
-    EXPECT_EQ(gSpeedLevel.load(), 10u);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), 10u);
 }
 
 } // namespace
