@@ -216,6 +216,16 @@ const CycleEnd kCycleEnds[] = {
          zw::pump();
      },
      true},
+    {"ModeChangeToSmooth",
+     [](const std::string&) {
+         // A pixel a second: the page keeps its top line meanwhile.
+         rememberedLevel(ScrollMode::HalfScreen) = uint8_t(gAutoScroll.speedLevel.load());
+         gAutoScroll.smoothLevel = 1;
+         gAutoScroll.scrollMode = ScrollMode::Smooth;
+         applyModeChange();
+         zw::pump();
+     },
+     true},
 };
 
 class HalfScreenCycleEnd : public AutoScrollHalfScreen, public testing::WithParamInterface<CycleEnd> {};
@@ -253,8 +263,9 @@ TEST_P(HalfScreenCycleEnd, NothingOfTheCycleComesAfterIt)
         EXPECT_FALSE(r.fromOtherThread) << "message " << r.message << " of the ended cycle came";
     }
     EXPECT_EQ(gViewport.topLine.load(), 0u);
-    EXPECT_FALSE(anyRed(za::repaintedView())) << "a frame after the repaint";
+    UpdateWindow(gApp.view);
     EXPECT_FALSE(anyRed(zw::Shot(gApp.view))) << "the frame was left on the page";
+    EXPECT_FALSE(anyRed(za::repaintedView())) << "a frame after the repaint";
     EXPECT_EQ(running(), c.runsOn);
     if (!c.runsOn || gAutoScroll.scrollMode != ScrollMode::HalfScreen)
         return;
