@@ -188,20 +188,28 @@ Replace replaceSettingsFile(const std::vector<uint8_t>& content)
     return Replace::NotPossible;
 }
 
+// The place of the book on screen as the table in memory holds it, which a
+// read has only added to: a failed read leaves the places of this run.
+void takeSavedOffset()
+{
+    gViewport.readingOffset = savedOffset(gSettingsFile, gBook.currentFileName,
+                                          uint32_t(std::strlen(gBook.currentFileName)), gBook.bookFileSize);
+}
+
 } // namespace
 
 bool loadSettings()
 {
     HANDLE file = openSettingsForReading();
     if (file == INVALID_HANDLE_VALUE) {
-        gViewport.readingOffset = 0;
+        takeSavedOffset();
         return false;
     }
     std::vector<uint8_t> bytes;
     const bool read = readWholeFile(file, bytes);
     CloseHandle(file);
     if (!read) {
-        gViewport.readingOffset = 0;
+        takeSavedOffset();
         return false;
     }
 
@@ -211,8 +219,7 @@ bool loadSettings()
         gSettingsFile.headerApplied = true;
         applyFixedPart(fixed);
     }
-    gViewport.readingOffset = savedOffset(gSettingsFile, gBook.currentFileName,
-                                          uint32_t(std::strlen(gBook.currentFileName)), gBook.bookFileSize);
+    takeSavedOffset();
     return true;
 }
 
