@@ -57,9 +57,9 @@ bool importFile(HANDLE file, ImportResult& result)
 
 HANDLE openBookFile(const char* path)
 {
-    // Opened for writing too, as a reader that never writes still expects
-    // to be refused read-only and locked books; nothing is ever written.
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Read only, and sharing writing, so a book on a CD, a read-only file
+    // or one an editor has open still opens; the book is never written.
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
