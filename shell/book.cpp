@@ -224,18 +224,26 @@ void openBookReplacing(const char* pathOnScreen)
 
 void reencodeBook(TextEncoding encoding)
 {
+    // The welcome text is never converted, whatever was chosen before.
+    const TextEncoding onScreen = gBook.bookLoaded ? gBook.currentEncoding : TextEncoding::Ansi;
     gBook.currentEncoding = encoding;
     showEncodingMarks();
+    // The mark goes back to the text that stays on screen.
+    auto refuse = [onScreen] {
+        gBook.currentEncoding = onScreen;
+        showEncodingMarks();
+        showOpenError();
+    };
     HANDLE file = gBook.currentPath[0] ? openBookFile(gBook.currentPath) : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE) {
-        showOpenError();
+        refuse();
         return;
     }
     LoadedBook book = {};
     const bool loaded = loadBook(file, encoding, book);
     CloseHandle(file);
     if (!loaded) {
-        showOpenError();
+        refuse();
         return;
     }
     {

@@ -318,7 +318,7 @@ TEST_P(Reencode, ConvertsTheBytesKeepsThePlaceAndMarksTheItem)
 INSTANTIATE_TEST_SUITE_P(Encodings, Reencode, testing::ValuesIn(kEncodings),
                          [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Book, ReencodingTheWelcomeTextShowsTheMessageAndMarksTheItem)
+TEST_F(Book, ReencodingTheWelcomeTextShowsTheMessageAndKeepsTheAnsiMark)
 {
     releaseDocumentText(gDocument);
     showWelcomeText();
@@ -330,7 +330,8 @@ TEST_F(Book, ReencodingTheWelcomeTextShowsTheMessageAndMarksTheItem)
     zb::MessageBoxes messages;
     zb::command(IDM_ENC_KOI8R);
     zb::expectOpenError(messages.finish());
-    expectOnlyMark(2);
+    expectOnlyMark(0);
+    EXPECT_EQ(gBook.currentEncoding, TextEncoding::Ansi) << "the welcome text is never converted";
     EXPECT_EQ(gDocument.bytes, bytes);
     EXPECT_TRUE(zb::sameBytes(zb::documentText(), welcome));
     EXPECT_EQ(zb::title(), "Zorvaline - Без имени");
@@ -505,20 +506,19 @@ TEST_P(BookUnopenable, ShowsTheMessageAndKeepsTheBookOnScreen)
     EXPECT_EQ(zb::title(), "Zorvaline - на экране.txt");
 }
 
-TEST_P(BookUnopenable, ReencodingTheBookOnScreenShowsTheMessageAndKeepsItsText)
+TEST_P(BookUnopenable, ReencodingTheBookOnScreenShowsTheMessageAndKeepsItsTextAndMark)
 {
     const std::string path = openNew("на экране.txt", zb::sentenceLines(300, "Экран "));
     zw::dragThumbTo(40);
-    Shown before;
+    zb::command(IDM_ENC_ASCII); // the text on screen is not the ANSI one
+    const Shown before;
+    ASSERT_EQ(before.encoding, TextEncoding::Ascii);
     const Spoilt spoilt(GetParam(), path);
 
     zb::MessageBoxes messages;
     zb::command(IDM_ENC_KOI8R);
     zb::expectOpenError(messages.finish());
-    // Only the choice of encoding moved.
-    before.encoding = TextEncoding::Koi8r;
-    before.marks[0] = false;
-    before.marks[2] = true;
+    // The mark too stays with the text on screen.
     expectSame(before);
 }
 
