@@ -5,9 +5,6 @@
 
 #include <cstring>
 
-#include "autoscroll/autoscroll.h"
-#include "autoscroll/speed.h"
-#include "autoscroll/wave.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/recent_menu.h"
@@ -83,24 +80,15 @@ bool loadBook(HANDLE file, TextEncoding encoding, LoadedBook& book)
 // Under the paint guard: the old text and table go, the new ones come.
 void replaceDocument(LoadedBook& book)
 {
-    releaseLineTable(gLineTable);
     releaseDocumentText(gDocument);
     gDocument = book.text;
-    gLineTable = book.table;
-    gViewport.lineCount = lineCount(gLineTable);
-    gViewport.documentShown = true;
+    takeLayout(book.table);
 }
 
-// The line holding the reading position on top of the new layout, the
-// scroll bar and readout following, and a running wave in step with it.
-void placeReadingPosition()
+// The line holding the reading position on top, at rest.
+void placeAtRest()
 {
-    seekTopLine();
-    if (gScrollMode == ScrollMode::Wave && gAutoScrollRunning) {
-        putWaveInStep();
-        forgetWaveSeparator();
-    }
-    syncScrollBar();
+    placeReadingPosition();
     gViewport.firstLineY = kTopMargin;
 }
 
@@ -217,7 +205,7 @@ void openBookReplacing(const char* pathOnScreen)
         showEncodingMarks();
         loadSettings();
         updateRecentFiles(gBook.currentPath);
-        placeReadingPosition();
+        placeAtRest();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
 }
@@ -251,7 +239,7 @@ void reencodeBook(TextEncoding encoding)
         replaceDocument(book);
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;
-        placeReadingPosition();
+        placeAtRest();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
 }
