@@ -12,6 +12,7 @@ constexpr uint32_t kRecentPathMax = 255; // bytes, without the terminator
 struct RecentFiles {
     uint32_t count; // 0 to kRecentSlots
     char slots[kRecentSlots][kRecentSlotSize]; // zero-terminated; slot 0 the most recent
+    uint32_t madeInRun; // slots 0 to madeInRun - 1 were brought to the front in this run; never saved
 };
 
 extern RecentFiles gRecentFiles;
@@ -23,6 +24,12 @@ extern RecentFiles gRecentFiles;
 // nothing. A path of more than kRecentPathMax bytes is refused with false
 // and the list left as it was.
 bool bringToFront(RecentFiles& list, const char* path);
+
+// Takes in the list a settings file gave: the entries brought to the front
+// in this run stay first, as they are, and the file's other entries follow
+// in its order, up to ten in all. What this run did not bring to the front
+// is the file's to tell, so an entry only read earlier may go.
+void takeInReadList(RecentFiles& list, const RecentFiles& read);
 
 // The length of a slot's path, never more than kRecentPathMax.
 uint32_t recentPathLength(const RecentFiles& list, uint32_t slot);

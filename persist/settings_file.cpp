@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 
 SettingsFile gSettingsFile;
 
@@ -133,6 +134,59 @@ bool recordMatches(const std::vector<uint8_t>& table, uint64_t start, uint32_t h
            (nameLength == 0 || std::memcmp(record + kRecordHeadMin, name, nameLength) == 0);
 }
 
+// A record's key as one string: the size's four bytes, then the name.
+std::string keyOf(const char* name, uint32_t nameLength, uint32_t fileSize)
+{
+    std::string key(4 + size_t(nameLength), '\0');
+    putDwordAt(reinterpret_cast<uint8_t*>(&key[0]), fileSize);
+    if (nameLength != 0)
+        std::memcpy(&key[4], name, nameLength);
+    return key;
+}
+
+std::string keyAt(const std::vector<uint8_t>& table, uint64_t start, uint32_t headLength)
+{
+    const uint8_t* record = table.data() + start;
+    return keyOf(reinterpret_cast<const char*>(record + kRecordHeadMin), headLength - kRecordHeadMin,
+                 dwordAt(record + 8));
+}
+
+// The first record of each key in `read` is the one a lookup finds there;
+// later ones of the same key are passed over.
+void takeInReadTable(SettingsFile& file, const std::vector<uint8_t>& read)
+{
+    std::vector<uint8_t>& table = file.tableCopy;
+    std::unordered_map<std::string, uint64_t> known;
+    RecordWalk walk(table);
+    uint64_t start;
+    uint32_t headLength;
+    while (walk.next(start, headLength))
+        known.emplace(keyAt(table, start, headLength), start);
+
+    std::unordered_set<std::string> seen;
+    std::vector<uint8_t> added;
+    uint32_t addedCount = 0;
+    RecordWalk readWalk(read);
+    while (readWalk.next(start, headLength)) {
+        std::string key = keyAt(read, start, headLength);
+        if (!seen.insert(key).second)
+            continue;
+        const auto found = known.find(key);
+        if (found == known.end()) {
+            const uint64_t end = readWalk.end();
+            added.insert(added.end(), read.begin() + std::ptrdiff_t(start), read.begin() + std::ptrdiff_t(end));
+            ++addedCount;
+        } else if (file.madeInRun.count(key) == 0) {
+            putDwordAt(table.data() + found->second + 4, dwordAt(read.data() + start + 4));
+        }
+    }
+    if (addedCount == 0)
+        return;
+    table.resize(walk.end());
+    putDwordAt(table.data(), walk.taken() + addedCount);
+    table.insert(table.end(), added.begin(), added.end());
+}
+
 void readFont(const uint8_t* at, FontDescription& font)
 {
     font.lfHeight = int32_t(dwordAt(at));
@@ -252,24 +306,28 @@ bool readSettingsImage(SettingsFile& file, const uint8_t* bytes, uint32_t size, 
     if (size == 0)
         bytes = nullptr;
     file.image.assign(bytes, bytes + size);
+    std::vector<uint8_t> table;
     if (size > kFixedPartSize)
-        file.tableCopy.assign(bytes + kFixedPartSize, bytes + size);
-    else
-        file.tableCopy.clear();
+        table.assign(bytes + kFixedPartSize, bytes + size);
 
     readFixedPart(ByteSpan{bytes, size}, fixed);
 
-    // An empty table means no recent list, whatever follows it.
-    RecordWalk walk(file.tableCopy);
-    if (walk.declared() == 0)
-        return false;
+    RecordWalk walk(table);
     uint64_t start;
     uint32_t headLength;
     while (walk.next(start, headLength)) {
     }
-    if (!walk.complete())
-        return false;
-    return readRecentBlock(spanOf(file.tableCopy), walk.end(), recent);
+    // An empty table means no recent list, whatever follows it.
+    RecentFiles read{};
+    const bool listFound = walk.taken() > 0 && walk.complete() && readRecentBlock(spanOf(table), walk.end(), read);
+
+    if (RecordWalk(file.tableCopy).next(start, headLength))
+        takeInReadTable(file, table);
+    else
+        file.tableCopy = std::move(table);
+    if (listFound)
+        takeInReadList(recent, read);
+    return listFound;
 }
 
 uint32_t savedOffset(const SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize)
@@ -299,6 +357,7 @@ void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLe
         // stay where they are.
         putDwordAt(table.data() + start + 4, offset);
         putDwordAt(table.data() + start + headLength + 4, 0);
+        file.madeInRun.insert(keyOf(name, nameLength, fileSize));
         return;
     }
 
@@ -313,6 +372,7 @@ void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLe
     table.insert(table.end(), name, name + nameLength);
     appendDword(table, 0);
     appendDword(table, 0);
+    file.madeInRun.insert(keyOf(name, nameLength, fileSize));
 }
 
 std::vector<uint8_t> buildSettingsFile(const SettingsFile& file, const FixedSettings& fixed,

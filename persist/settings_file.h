@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "autoscroll/speed.h"
@@ -61,17 +63,22 @@ struct SettingsFile {
     std::vector<uint8_t> image;     // the file as last read; source of the reserved bytes
     std::vector<uint8_t> tableCopy; // the file from offset 189 on; the position table is edited here
     bool headerApplied = false;     // for the shell: the fixed part is applied once per run
+    std::unordered_set<std::string> madeInRun; // keys of the records recorded in this run
 };
 
 extern SettingsFile gSettingsFile;
 
-// Takes a file's bytes as the new image and table copy. Every field of the
-// fixed part that lies wholly inside the file overwrites its value in
-// `fixed` (pass the current settings; the others keep theirs), levels
-// brought into their mode's range. `recent` is replaced, and true
-// returned, only when the position table is not empty and a recent-files
-// block with at least one usable entry lies behind it. A short or damaged
-// file is read as far as it holds whole fields and records.
+// Takes a file's bytes as the new image. Every field of the fixed part that
+// lies wholly inside the file overwrites its value in `fixed` (pass the
+// current settings; the others keep theirs), levels brought into their
+// mode's range. A table copy without records becomes the file's table.
+// Otherwise the file's records are taken in without losing any: a book the
+// table copy lacks is added behind its records, a book it has but did not
+// record in this run takes the file's offset, and a book recorded in this
+// run keeps its own. The file's recent list is taken in by takeInReadList,
+// and true returned, only when the position table is not empty and a
+// recent-files block with at least one usable entry lies behind it. A short
+// or damaged file is read as far as it holds whole fields and records.
 bool readSettingsImage(SettingsFile& file, const uint8_t* bytes, uint32_t size, FixedSettings& fixed,
                        RecentFiles& recent);
 

@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "autoscroll/autoscroll.h"
-#include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/recent_menu.h"
@@ -57,9 +55,9 @@ bool importFile(HANDLE file, ImportResult& result)
 
 HANDLE openBookFile(const char* path)
 {
-    // Opened for writing too, as a reader that never writes still expects
-    // to be refused read-only and locked books; nothing is ever written.
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Read only, and sharing writing, so a book on a CD, a read-only file
+    // or one an editor has open still opens; the book is never written.
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -83,21 +81,15 @@ bool loadBook(HANDLE file, TextEncoding encoding, LoadedBook& book)
 // Under the paint guard: the old text and table go, the new ones come.
 void replaceDocument(LoadedBook& book)
 {
-    releaseLineTable(gLineTable);
     releaseDocumentText(gDocument);
     gDocument = book.text;
-    gLineTable = book.table;
-    gViewport.lineCount = lineCount(gLineTable);
-    gViewport.documentShown = true;
+    takeLayout(book.table);
 }
 
-// The line holding the reading position on top of the new layout, the
-// scroll bar and readout following, and a running wave in step with it.
-void placeReadingPosition()
+// The line holding the reading position on top, at rest.
+void placeAtRest()
 {
-    seekTopLine();
-    keepWaveInStep();
-    syncScrollBar();
+    placeReadingPosition();
     gViewport.firstLineY = kTopMargin;
 }
 
@@ -215,7 +207,7 @@ void openBookReplacing(const char* pathOnScreen)
         showEncodingMarks();
         loadSettings();
         updateRecentFiles(gBook.currentPath);
-        placeReadingPosition();
+        placeAtRest();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
     resumeAutoScroll();
@@ -223,18 +215,26 @@ void openBookReplacing(const char* pathOnScreen)
 
 void reencodeBook(TextEncoding encoding)
 {
+    // The welcome text is never converted, whatever was chosen before.
+    const TextEncoding onScreen = gBook.bookLoaded ? gBook.currentEncoding : TextEncoding::Ansi;
     gBook.currentEncoding = encoding;
     showEncodingMarks();
+    // The mark goes back to the text that stays on screen.
+    auto refuse = [onScreen] {
+        gBook.currentEncoding = onScreen;
+        showEncodingMarks();
+        showOpenError();
+    };
     HANDLE file = gBook.currentPath[0] ? openBookFile(gBook.currentPath) : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE) {
-        showOpenError();
+        refuse();
         return;
     }
     LoadedBook book = {};
     const bool loaded = loadBook(file, encoding, book);
     CloseHandle(file);
     if (!loaded) {
-        showOpenError();
+        refuse();
         return;
     }
     pauseAutoScroll();
@@ -243,7 +243,7 @@ void reencodeBook(TextEncoding encoding)
         replaceDocument(book);
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;
-        placeReadingPosition();
+        placeAtRest();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
     resumeAutoScroll();

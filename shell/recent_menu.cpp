@@ -13,6 +13,19 @@ namespace {
 
 constexpr int kFixedFileItems = 3; // Open, a separator, Exit
 
+// A menu takes "&" as the marker of an access letter: each is doubled so
+// the path shows as stored. A path of ampersands alone doubles in length.
+void menuTextOf(const char* path, char (&text)[2 * kRecentPathMax + 1])
+{
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < kRecentPathMax && path[k] != 0; ++k) {
+        if (path[k] == '&')
+            text[at++] = '&';
+        text[at++] = path[k];
+    }
+    text[at] = 0;
+}
+
 void rebuildMenuSection()
 {
     HMENU fileMenu = GetSubMenu(gApp.menu, 0);
@@ -31,7 +44,9 @@ void rebuildMenuSection()
         item.fMask = MIIM_ID | MIIM_TYPE;
         item.fType = MFT_STRING;
         item.wID = IDM_RECENT_FIRST + slot;
-        item.dwTypeData = gRecentFiles.slots[slot];
+        char text[2 * kRecentPathMax + 1];
+        menuTextOf(gRecentFiles.slots[slot], text);
+        item.dwTypeData = text;
         InsertMenuItemA(fileMenu, UINT(GetMenuItemCount(fileMenu)), TRUE, &item);
     }
     DrawMenuBar(gApp.mainWindow);

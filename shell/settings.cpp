@@ -219,20 +219,28 @@ Replace replaceSettingsFile(const std::vector<uint8_t>& content)
     return Replace::NotPossible;
 }
 
+// The place of the book on screen as the table in memory holds it, which a
+// read has only added to: a failed read leaves the places of this run.
+void takeSavedOffset()
+{
+    gViewport.readingOffset = savedOffset(gSettingsFile, gBook.currentFileName,
+                                          uint32_t(std::strlen(gBook.currentFileName)), gBook.bookFileSize);
+}
+
 } // namespace
 
 bool loadSettings()
 {
     HANDLE file = openSettingsForReading();
     if (file == INVALID_HANDLE_VALUE) {
-        gViewport.readingOffset = 0;
+        takeSavedOffset();
         return false;
     }
     std::vector<uint8_t> bytes;
     const bool read = readWholeFile(file, bytes);
     CloseHandle(file);
     if (!read) {
-        gViewport.readingOffset = 0;
+        takeSavedOffset();
         return false;
     }
 
@@ -242,8 +250,7 @@ bool loadSettings()
         gSettingsFile.headerApplied = true;
         applyFixedPart(fixed);
     }
-    gViewport.readingOffset = savedOffset(gSettingsFile, gBook.currentFileName,
-                                          uint32_t(std::strlen(gBook.currentFileName)), gBook.bookFileSize);
+    takeSavedOffset();
     return true;
 }
 

@@ -10,10 +10,11 @@ struct Options {
 
 extern Options gOptions;
 
-// False when the file cannot be opened; readingOffset is then 0. The
-// fixed part is applied by the first successful read of the run only; every
-// read refreshes the saved positions and the recent list and leaves the
-// current book's saved offset in readingOffset.
+// False when the file cannot be read. The fixed part is applied by the
+// first successful read of the run only; every read takes in the saved
+// positions and the recent list without losing what this run recorded
+// (readSettingsImage). Read or not, the current book's offset in the table
+// in memory, or 0, is left in readingOffset.
 bool loadSettings();
 
 // Writes the whole file, with the position of the book being left

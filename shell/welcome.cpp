@@ -31,13 +31,7 @@ void showWelcomeText()
     LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, layoutWidth());
     if (!table.cells)
         return;
-    releaseLineTable(gLineTable);
-    gLineTable = table;
-    gViewport.documentShown = true;
-    gViewport.lineCount = lineCount(gLineTable);
-    gViewport.visibleLines = gViewport.viewHeight / gViewport.lineHeight;
-    gViewport.topLine = 0;
     gViewport.readingOffset = 0;
-    syncScrollBar();
+    showLayout(table);
     InvalidateRect(gApp.view, nullptr, FALSE);
 }

@@ -28,6 +28,14 @@ void drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UIN
 void refreshView();
 void syncScrollBar();
 void showPercent();
+// Puts a laid-out document on screen: `table`, made for gDocument, takes
+// the place of the layout shown (which is released), then the line holding
+// readingOffset goes on top with the scroll bar, the readout and a running
+// wave following. An open takes the two steps apart, since the new book's
+// place is read between them. Under the paint guard while steps may run.
+void showLayout(LineTable table);
+void takeLayout(LineTable table);
+void placeReadingPosition();
 // Lays the text out again for the current width, reading position on top.
 void relayout();
 void seekTopLine();

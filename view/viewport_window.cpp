@@ -79,19 +79,35 @@ void seekTopLine()
     seekTopLineFor(gViewport.viewHeight);
 }
 
+void takeLayout(LineTable table)
+{
+    LineTable old = gLineTable;
+    gLineTable = table;
+    gViewport.lineCount = lineCount(gLineTable);
+    gViewport.documentShown = true;
+    releaseLineTable(old);
+}
+
+void placeReadingPosition()
+{
+    seekTopLine();
+    keepWaveInStep();
+    syncScrollBar();
+}
+
+void showLayout(LineTable table)
+{
+    takeLayout(table);
+    placeReadingPosition();
+}
+
 void relayout()
 {
     readViewSize();
     LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, layoutWidth());
     if (!table.cells)
         return; // no memory for a new table: keep the old layout
-    LineTable old = gLineTable;
-    gLineTable = table;
-    gViewport.lineCount = lineCount(gLineTable);
-    releaseLineTable(old);
-    seekTopLine();
-    keepWaveInStep();
-    syncScrollBar();
+    showLayout(table);
 }
 
 void goToPercent(uint32_t percent)

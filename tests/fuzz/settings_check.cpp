@@ -1,5 +1,6 @@
 #include "tests/fuzz/settings_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -240,6 +241,79 @@ ReadResult readFrom(const uint8_t* bytes, size_t size, const FixedSettings& fixe
     return result;
 }
 
+// The first record of each key, as a read into a table that already has
+// records takes them, without those of `skip`.
+std::vector<Record> firstOfEachKey(const std::vector<Record>& records, const Key& skip)
+{
+    std::vector<Record> firsts;
+    for (const Record& record : records) {
+        if (record.name == skip.name && record.size == skip.size)
+            continue;
+        if (std::none_of(firsts.begin(), firsts.end(),
+                         [&](const Record& r) { return r.name == record.name && r.size == record.size; }))
+            firsts.push_back(record);
+    }
+    return firsts;
+}
+
+// A save that did not reach the disk, then the read that follows it: the
+// old file read again into the state the save had must change nothing.
+std::string rereadFault(const ReadResult& saved, const std::vector<Record>& records, const Bytes& content,
+                        const uint8_t* oldFile, size_t oldSize)
+{
+    ReadResult again{saved.file, saved.fixed, saved.recent, false};
+    readSettingsImage(again.file, oldSize == 0 ? nullptr : oldFile, uint32_t(oldSize), again.fixed, again.recent);
+    const std::vector<Record> kept = recordsOf(again.file.tableCopy);
+    if (!(kept == records))
+        return "the old file read again after a failed save gives " + describe(kept) + ", not " + describe(records);
+    if (describe(again.recent) != describe(saved.recent))
+        return "the old file read again gives the recent list " + describe(again.recent) + ", not " +
+               describe(saved.recent);
+    if (buildSettingsFile(again.file, saved.fixed, again.recent) != content)
+        return "the old file read again after a failed save gives another save";
+    return "";
+}
+
+// A place and a recent entry made before the file could be read (it was
+// held at the start): the read keeps both first and adds the file's books.
+std::string heldAtStartFault(const uint8_t* oldFile, size_t oldSize, const FixedSettings& fixed,
+                             const RecentFiles& recentBefore, const ReadResult& plain, uint32_t offset)
+{
+    const Key mine{"held at the start.txt", 77};
+    const char* minePath = "C:\\held at the start.txt";
+    ReadResult held{SettingsFile{}, fixed, recentBefore, false};
+    recordReadingPosition(held.file, mine.name.data(), uint32_t(mine.name.size()), mine.size, offset);
+    bringToFront(held.recent, minePath);
+    RecentFiles wantRecent = held.recent;
+    if (plain.recentReplaced) {
+        wantRecent = RecentFiles{};
+        bringToFront(wantRecent, minePath);
+        for (uint32_t slot = 0; slot < plain.recent.count && wantRecent.count < kRecentSlots; ++slot) {
+            if (std::strcmp(plain.recent.slots[slot], minePath) != 0)
+                std::strcpy(wantRecent.slots[wantRecent.count++], plain.recent.slots[slot]);
+        }
+    }
+
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[oldSize == 0 ? 1 : oldSize]);
+    if (oldSize != 0)
+        std::memcpy(exact.get(), oldFile, oldSize);
+    readSettingsImage(held.file, oldSize == 0 ? nullptr : exact.get(), uint32_t(oldSize), held.fixed, held.recent);
+
+    std::vector<Record> want{Record{mine.name, offset, mine.size, 0, {}}};
+    for (const Record& record : firstOfEachKey(recordsOf(plain.file.tableCopy), mine))
+        want.push_back(record);
+    const std::vector<Record> got = recordsOf(held.file.tableCopy);
+    if (!(got == want))
+        return "held at the start, the read gives " + describe(got) + ", not " + describe(want);
+    for (const Record& record : want) {
+        if (savedOffset(held.file, record.name.data(), uint32_t(record.name.size()), record.size) != record.offset)
+            return "held at the start, a key's saved offset is not " + std::to_string(record.offset);
+    }
+    if (describe(held.recent) != describe(wantRecent))
+        return "held at the start, the recent list " + describe(held.recent) + ", not " + describe(wantRecent);
+    return "";
+}
+
 } // namespace
 
 std::string settingsRoundTripFault(const uint8_t* data, size_t size)
@@ -257,6 +331,9 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
     std::string fault = recentFault(first.recent);
     if (!fault.empty())
         return "first read: " + fault;
+    fault = heldAtStartFault(oldFile, oldSize, fixedBefore, recentBefore, first, offset);
+    if (!fault.empty())
+        return fault;
 
     std::vector<Record> records = recordsOf(first.file.tableCopy);
     Key key;
@@ -269,6 +346,9 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
         return "recording a position gives " + describe(recorded) + ", not " + describe(records);
 
     const Bytes content = buildSettingsFile(first.file, first.fixed, first.recent);
+    fault = rereadFault(first, records, content, oldFile, oldSize);
+    if (!fault.empty())
+        return fault;
     // Bytes another tool set in the reserved fields come back as they were.
     for (size_t at = 121; at < 189 && at < oldSize; ++at) {
         if ((at < 125 || at >= 141) && content[at] != oldFile[at])

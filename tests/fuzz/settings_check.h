@@ -13,7 +13,10 @@
 //
 // The file is read, saved as the program saves it (the new content over
 // the old file, never shortened), and the saved file read again from the
-// same priors, with and without the old file's left-over bytes. Returns the
-// first thing the second read took differently from the first, or a save of
-// it that differs from the first save; "" when all agree.
+// same priors, with and without the old file's left-over bytes. Two reads
+// into a state this run made: the old file read again after the save, as
+// when the save did not reach the disk, must change nothing; and read after
+// a place and a recent entry were made before any read, it must keep them
+// and add the file's other books. Returns the first thing a read took
+// otherwise, or a save that differs from the first save; "" when all agree.
 std::string settingsRoundTripFault(const uint8_t* data, size_t size);

@@ -189,7 +189,7 @@ phrases=(
     "красной рамкой" "разделитель" "от 1 до 20" "от 1 до 61"
     "Автоматическое открытие последнего файла" "последних книг"
     "имени файла" "размеру файла" "Переход по тексту" "Позиция в тексте (в %)"
-    "Ошибка при открытии файла" "Ошибка открытия справки"
+    "Ошибка при открытии файла" "Ошибка открытия справки" "открываются и книги с атрибутом Только чтение"
     "Автопрокрутка при высоте окна меньшем, чем 2 строки работает некорректно!"
 )
 absent=
@@ -198,6 +198,13 @@ for phrase in "${phrases[@]}"; do
 done
 [ -z "$absent" ] && ok "key phrases present (auto-scroll, encodings, keys, settings file, messages)" ||
     fail "phrases missing from the pages:$absent"
+# Read-only books open as they are: no page sends the reader to copy one.
+stale=
+for phrase in "Скопируйте такую книгу" "Скопируйте книгу" "снимите с копии атрибут" "снимите атрибут"; do
+    utf8 grep -qiF -- "$phrase" <<<"$text" && stale+=" \"$phrase\""
+done
+[ -z "$stale" ] && ok "no page tells the reader to copy a read-only book" ||
+    fail "pages still tell the reader to copy read-only books:$stale"
 
 # ---- links -------------------------------------------------------------------
 # Every href and src of the pages and every Local of the contents and index

@@ -100,4 +100,43 @@ TEST(RecentFiles, APathTakenFromItsOwnSlotMovesWhole)
     EXPECT_EQ(pathsOf(list), (Paths{kLong, "A.txt", "B.txt", "D.txt"}));
 }
 
+// A list read from the settings file meets the one in memory: what was
+// opened in this run stays first, the rest is the file's.
+struct ReadCase {
+    const char* what;
+    Paths before;    // as the last read left it
+    Paths opened;    // brought to the front since, in this order
+    Paths read;      // the file's list
+    Paths after;
+};
+
+const ReadCase kReadCases[] = {
+    {"nothing opened in this run", {"A.txt", "B.txt"}, {}, {"X.txt", "Y.txt"}, {"X.txt", "Y.txt"}},
+    {"the old list read back after a failed save", {"A.txt", "B.txt"}, {"C.txt"}, {"A.txt", "B.txt"},
+     {"C.txt", "A.txt", "B.txt"}},
+    {"two opened, the file from another copy", {"A.txt"}, {"C.txt", "D.txt"}, {"X.txt", "C.txt", "A.txt"},
+     {"D.txt", "C.txt", "X.txt", "A.txt"}},
+    {"the first entry reopened counts as opened", {"A.txt", "B.txt"}, {"A.txt"}, {"X.txt"}, {"A.txt", "X.txt"}},
+    {"an entry of the list moved up", {"A.txt", "B.txt", "C.txt"}, {"C.txt"}, {"A.txt", "B.txt", "C.txt"},
+     {"C.txt", "A.txt", "B.txt"}},
+    {"ten in all", {}, numbered(8), {"X.txt", "Y.txt", "Z.txt"},
+     {numbered(8)[7], numbered(8)[6], numbered(8)[5], numbered(8)[4], numbered(8)[3], numbered(8)[2],
+      numbered(8)[1], numbered(8)[0], "X.txt", "Y.txt"}},
+    {"the file's repeats kept", {}, {}, {"X.txt", "X.txt"}, {"X.txt", "X.txt"}},
+};
+
+TEST(RecentFiles, AReadListKeepsTheEntriesOpenedInThisRunFirst)
+{
+    for (const ReadCase& row : kReadCases) {
+        RecentFiles list = listOf(row.before);
+        for (const std::string& path : row.opened)
+            ASSERT_TRUE(bringToFront(list, path.c_str())) << row.what;
+        takeInReadList(list, listOf(row.read));
+        EXPECT_EQ(pathsOf(list), row.after) << row.what;
+        // Read again, as the next failed save would, it changes nothing.
+        takeInReadList(list, listOf(row.read));
+        EXPECT_EQ(pathsOf(list), row.after) << row.what << ", read twice";
+    }
+}
+
 } // namespace

@@ -336,6 +336,49 @@ TEST(SettingsFile, ARecordWithExtraDwordsIsUpdatedInPlace)
     EXPECT_EQ(offsetOf(again.file, "c.txt", 300), 5u);
 }
 
+// A read after saves that did not reach the file (or after another copy
+// wrote it) keeps what this run recorded and adds the file's other books.
+TEST(SettingsFile, AReadKeepsThePlacesOfThisRunAndAddsTheOtherBooks)
+{
+    Loaded loaded = load(sampleFile());
+    record(loaded.file, "a.txt", 100, 60);
+    record(loaded.file, "c.txt", 300, 5);
+    ASSERT_TRUE(bringToFront(loaded.recent, "C:\\c.txt"));
+    const Bytes saved = buildSettingsFile(loaded.file, loaded.fixed, loaded.recent);
+
+    // The save failed: the old file comes back and changes nothing.
+    FixedSettings fixed = loaded.fixed;
+    EXPECT_TRUE(readSettingsImage(loaded.file, sampleFile().data(), kSampleFileSize, fixed, loaded.recent));
+    EXPECT_EQ(offsetOf(loaded.file, "a.txt", 100), 60u);
+    EXPECT_EQ(offsetOf(loaded.file, "c.txt", 300), 5u);
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), saved);
+
+    // Another copy moved b on, left a elsewhere and read d (twice in its
+    // table); c is not in its file.
+    Bytes other = sampleFixedPart();
+    addDword(other, 4);
+    addRecord(other, "b.txt", 200, 80);
+    addRecord(other, "d.txt", 400, 33, {0xDD}, 4);
+    addRecord(other, "a.txt", 100, 10);
+    addRecord(other, "d.txt", 400, 44);
+    addRecent(other, {"C:\\d.txt", "C:\\b.txt"});
+    EXPECT_TRUE(readSettingsImage(loaded.file, other.data(), uint32_t(other.size()), fixed, loaded.recent));
+    EXPECT_EQ(offsetOf(loaded.file, "a.txt", 100), 60u) << "recorded in this run";
+    EXPECT_EQ(offsetOf(loaded.file, "b.txt", 200), 80u) << "only read before: the file's newer place";
+    EXPECT_EQ(offsetOf(loaded.file, "c.txt", 300), 5u) << "recorded in this run, not in the file";
+    EXPECT_EQ(offsetOf(loaded.file, "d.txt", 400), 33u) << "the first of its records in the file";
+    EXPECT_EQ(pathsOf(loaded.recent), (Paths{"C:\\c.txt", "C:\\d.txt", "C:\\b.txt"}));
+
+    Bytes expected = sampleFixedPart();
+    addDword(expected, 4);
+    addRecord(expected, "a.txt", 100, 60);
+    addRecord(expected, "b.txt", 200, 80);
+    addRecord(expected, "c.txt", 300, 5);
+    addRecord(expected, "d.txt", 400, 33, {0xDD}, 4);
+    addRecent(expected, {"C:\\c.txt", "C:\\d.txt", "C:\\b.txt"});
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+}
+
 TEST(SettingsFile, AnEmptyPositionTableGivesNoRecentList)
 {
     Bytes bytes = sampleFixedPart();

@@ -318,7 +318,7 @@ TEST_P(Reencode, ConvertsTheBytesKeepsThePlaceAndMarksTheItem)
 INSTANTIATE_TEST_SUITE_P(Encodings, Reencode, testing::ValuesIn(kEncodings),
                          [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Book, ReencodingTheWelcomeTextShowsTheMessageAndMarksTheItem)
+TEST_F(Book, ReencodingTheWelcomeTextShowsTheMessageAndKeepsTheAnsiMark)
 {
     releaseDocumentText(gDocument);
     showWelcomeText();
@@ -330,7 +330,8 @@ TEST_F(Book, ReencodingTheWelcomeTextShowsTheMessageAndMarksTheItem)
     zb::MessageBoxes messages;
     zb::command(IDM_ENC_KOI8R);
     zb::expectOpenError(messages.finish());
-    expectOnlyMark(2);
+    expectOnlyMark(0);
+    EXPECT_EQ(gBook.currentEncoding, TextEncoding::Ansi) << "the welcome text is never converted";
     EXPECT_EQ(gDocument.bytes, bytes);
     EXPECT_TRUE(zb::sameBytes(zb::documentText(), welcome));
     EXPECT_EQ(zb::title(), "Zorvaline - Без имени");
@@ -375,11 +376,79 @@ TEST_F(Book, DeletedRecentBookShowsTheMessageAndTheBookOnScreenStays)
     EXPECT_EQ(record->offset, 40 * zb::kSentenceLineBytes);
 }
 
-// Turns a book that opened before into one that cannot be opened; a
-// handle it returns is held until the case is over.
+// Books that can be read but not written: each opens, reads again in
+// another encoding and comes back at its place, and is never written. A
+// handle the set-up returns is held until the case is over.
+struct ReadOnlyCase {
+    const char* name;
+    HANDLE (*hold)(const std::string& path);
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+HANDLE holdFile(const std::string& path, DWORD access, DWORD share)
+{
+    HANDLE held =
+        CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    return held;
+}
+
+const ReadOnlyCase kReadOnly[] = {
+    // Wine run as root writes such a file all the same; Windows does not.
+    {"ReadOnlyAttribute",
+     [](const std::string& path) {
+         EXPECT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+         return INVALID_HANDLE_VALUE;
+     }},
+    {"HeldByAReaderSharingOnlyReading",
+     [](const std::string& path) { return holdFile(path, GENERIC_READ, FILE_SHARE_READ); }},
+    {"OpenInAnEditorSharingReading",
+     [](const std::string& path) { return holdFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ); }},
+};
+
+class BookReadOnly : public Book, public testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(BookReadOnly, OpensReadsAgainAndComesBackAtItsPlace)
+{
+    const std::string bytes = zb::sentenceLines(300, "Только");
+    const std::string path = folder_.path("только чтение.txt");
+    zb::writeFile(path, bytes);
+    HANDLE held = GetParam().hold(path);
+
+    zb::MessageBoxes messages;
+    zb::openByPath(path);
+    EXPECT_EQ(zb::title(), "Zorvaline - только чтение.txt");
+    EXPECT_TRUE(zb::sameBytes(zb::documentText(), bytes));
+    zw::dragThumbTo(40);
+    zb::command(IDM_ENC_KOI8R);
+    EXPECT_TRUE(zb::sameBytes(zb::documentText(), zb::recode(bytes, 20866, 1251)));
+    EXPECT_TRUE(zb::encodingChecked(2));
+    EXPECT_EQ(gViewport.topLine.load(), 40u);
+    openNew("другая.txt", zb::sentenceLines(50, "Другая"));
+    zb::command(IDM_RECENT_FIRST + 1);
+    EXPECT_EQ(zb::title(), "Zorvaline - только чтение.txt");
+    EXPECT_EQ(gViewport.topLine.load(), 40u);
+    EXPECT_TRUE(messages.finish().empty());
+
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(zb::sameBytes(zb::readFile(path), bytes)) << "the book is never written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, BookReadOnly, testing::ValuesIn(kReadOnly),
+                         [](const testing::TestParamInfo<ReadOnlyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Turns a book that opened before into one that cannot be read; a handle
+// it returns is held until the case is over.
 struct UnopenableCase {
     const char* name;
-    bool refusesTheOpenItself; // rather than the reading of the file
     HANDLE (*spoil)(const std::string& path);
 };
 
@@ -389,26 +458,15 @@ void PrintTo(const UnopenableCase& c, std::ostream* os)
 }
 
 const UnopenableCase kUnopenable[] = {
-    {"ReadOnly", true,
-     [](const std::string& path) {
-         EXPECT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-         return INVALID_HANDLE_VALUE;
-     }},
-    {"HeldWithoutSharingWrites", true,
-     [](const std::string& path) {
-         HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-         EXPECT_NE(held, INVALID_HANDLE_VALUE);
-         return held;
-     }},
+    {"HeldSharingNothing", [](const std::string& path) { return holdFile(path, GENERIC_READ, 0); }},
     // Only the low 32 bits of the size would be 14 bytes.
-    {"FourGigabytesAndMore", false,
+    {"FourGigabytesAndMore",
      [](const std::string& path) {
          EXPECT_TRUE(zb::setFileSize(path, 0x100000000ull + 14));
          return INVALID_HANDLE_VALUE;
      }},
     // Too large for a 32-bit process to map or to hold its text.
-    {"NoRoomToReadIt", false,
+    {"NoRoomToReadIt",
      [](const std::string& path) {
          EXPECT_TRUE(zb::setFileSize(path, 0xE0000000ull));
          return INVALID_HANDLE_VALUE;
@@ -423,28 +481,12 @@ public:
     {
         if (held_ != INVALID_HANDLE_VALUE)
             CloseHandle(held_);
-        SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    // Whether the system itself now refuses to open it as the program does.
-    bool refusesWriteOpen() const
-    {
-        HANDLE probe = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE)
-            return true;
-        CloseHandle(probe);
-        return false;
     }
 
 private:
     std::string path_;
     HANDLE held_;
 };
-
-// Wine run as root opens a read-only file for writing all the same.
-#define SKIP_UNLESS_THE_SYSTEM_REFUSES(spoilt)                                                                   \
-    if (GetParam().refusesTheOpenItself && !(spoilt).refusesWriteOpen())                                        \
-    GTEST_SKIP() << "this system still opens the file for writing (Wine run as root ignores read-only)"
 
 class BookUnopenable : public Book, public testing::WithParamInterface<UnopenableCase> {};
 
@@ -454,7 +496,6 @@ TEST_P(BookUnopenable, ShowsTheMessageAndKeepsTheBookOnScreen)
     openNew("на экране.txt", zb::sentenceLines(300, "Экран "));
     zw::dragThumbTo(40);
     const Spoilt spoilt(GetParam(), path);
-    SKIP_UNLESS_THE_SYSTEM_REFUSES(spoilt);
     const Shown before;
     ASSERT_EQ(before.recent.at(1), path);
 
@@ -465,21 +506,19 @@ TEST_P(BookUnopenable, ShowsTheMessageAndKeepsTheBookOnScreen)
     EXPECT_EQ(zb::title(), "Zorvaline - на экране.txt");
 }
 
-TEST_P(BookUnopenable, ReencodingTheBookOnScreenShowsTheMessageAndKeepsItsText)
+TEST_P(BookUnopenable, ReencodingTheBookOnScreenShowsTheMessageAndKeepsItsTextAndMark)
 {
     const std::string path = openNew("на экране.txt", zb::sentenceLines(300, "Экран "));
     zw::dragThumbTo(40);
-    Shown before;
+    zb::command(IDM_ENC_ASCII); // the text on screen is not the ANSI one
+    const Shown before;
+    ASSERT_EQ(before.encoding, TextEncoding::Ascii);
     const Spoilt spoilt(GetParam(), path);
-    SKIP_UNLESS_THE_SYSTEM_REFUSES(spoilt);
 
     zb::MessageBoxes messages;
     zb::command(IDM_ENC_KOI8R);
     zb::expectOpenError(messages.finish());
-    // Only the choice of encoding moved.
-    before.encoding = TextEncoding::Koi8r;
-    before.marks[0] = false;
-    before.marks[2] = true;
+    // The mark too stays with the text on screen.
     expectSame(before);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,11 +12,25 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/settings.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 
 namespace {
+
+// An item's text as the menu shows it: "&&" is one "&", a lone "&" marks
+// the next letter and is not shown.
+std::string shownText(const std::string& text)
+{
+    std::string shown;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '&' && ++at == text.size())
+            break;
+        shown += text[at];
+    }
+    return shown;
+}
 
 // The File menu is its three fixed items, then, for a list that is not
 // empty, a separator and one item per path, command 110 + slot.
@@ -34,7 +49,7 @@ void expectSection(const std::vector<std::string>& paths)
         SCOPED_TRACE(i);
         EXPECT_FALSE(items[4 + i].separator);
         EXPECT_EQ(items[4 + i].id, UINT(IDM_RECENT_FIRST + i));
-        EXPECT_EQ(items[4 + i].text, paths[i]);
+        EXPECT_EQ(shownText(items[4 + i].text), paths[i]);
     }
     EXPECT_EQ(zb::recentList(), paths);
 }
@@ -123,6 +138,43 @@ TEST_F(RecentBooks, PathsDifferingOnlyInCaseAreTwoEntries)
     zb::openByPath(upper);
     EXPECT_STREQ(gBook.currentPath, upper.c_str());
     expectSection({upper, lower});
+}
+
+// Width of a text as DrawText lays it out, with or without taking "&" as
+// the marker of an access letter, as menus do.
+LONG drawnWidth(const std::string& text, UINT prefix)
+{
+    HDC dc = GetDC(gApp.mainWindow);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT rect = {0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_CALCRECT | DT_SINGLELINE | prefix);
+    SelectObject(dc, old);
+    ReleaseDC(gApp.mainWindow, dc);
+    return rect.right - rect.left;
+}
+
+TEST_F(RecentBooks, AmpersandsInAPathAreShownAsTheyAreAndKeptAsTheyAre)
+{
+    const std::string dir = folder_.dir() + "\\";
+    const std::string longName = std::string(255 - dir.size() - 4, '&') + ".txt";
+    ASSERT_EQ((dir + longName).size(), 255u) << "the longest path a slot holds";
+    std::vector<std::string> paths;
+    for (const std::string& name : {std::string("Tom & Jerry.txt"), std::string("&&начало&.txt"), longName})
+        paths.insert(paths.begin(), openNew(name, zb::sentenceLines(10)));
+    expectSection(paths);
+    const std::vector<zb::MenuEntry> items = zb::fileMenu();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drawnWidth(items[4 + i].text, 0), drawnWidth(paths[i], DT_NOPREFIX))
+            << "drawn as the path itself, with every ampersand and no underlined letter";
+    }
+
+    zb::command(IDM_RECENT_FIRST + 1);
+    EXPECT_EQ(zb::title(), "Zorvaline - &&начало&.txt");
+    std::strcpy(gBook.previousFileName, gBook.currentFileName);
+    saveSettings();
+    EXPECT_EQ(zb::readSettings().recent, (std::vector<std::string>{paths[1], paths[0], paths[2]}))
+        << "the settings file keeps the paths as they are";
 }
 
 TEST_F(RecentBooks, EmptySlotDoesNothing)

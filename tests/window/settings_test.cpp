@@ -216,12 +216,14 @@ TEST_F(Settings, PlaceInsideALineOfANewLayoutShowsTheLineHoldingIt)
 }
 
 // Another program holds zorva.cfg without sharing writes: the opens go on
-// without a word, a book reopened meanwhile starts at its beginning, and
-// the places kept in memory reach the file at the first save that can.
+// without a word, a book reopened meanwhile comes back at the place kept in
+// memory, and those places reach the file at the first save that can.
 TEST_F(Settings, SettingsFileHeldByAnotherProgramIsSilentAndTheNextSaveCatchesUp)
 {
     const std::string a = openNew("первая.txt", zb::sentenceLines(300, "Первая"));
     pageDown(2);
+    const uint32_t topA = gViewport.topLine;
+    ASSERT_GT(topA, 0u);
     const std::string b = openNew("вторая.txt", zb::sentenceLines(300, "Вторая"));
     pageDown(3);
     const uint32_t offsetB = gViewport.readingOffset;
@@ -233,7 +235,7 @@ TEST_F(Settings, SettingsFileHeldByAnotherProgramIsSilentAndTheNextSaveCatchesUp
     zb::MessageBoxes messages;
     zb::command(IDM_RECENT_FIRST + 1);
     EXPECT_EQ(zb::title(), "Zorvaline - первая.txt");
-    EXPECT_EQ(gViewport.topLine.load(), 0u) << "its place could not be read";
+    EXPECT_EQ(gViewport.topLine.load(), topA) << "the file could not be read, the place in memory could";
     EXPECT_EQ(zb::recentList(), (std::vector<std::string>{a, b}));
     CloseHandle(held);
     {
@@ -252,6 +254,79 @@ TEST_F(Settings, SettingsFileHeldByAnotherProgramIsSilentAndTheNextSaveCatchesUp
     EXPECT_EQ(recordB->offset, offsetB);
     EXPECT_EQ(saved.recent, (std::vector<std::string>{a, b}));
 }
+
+// Another program holds zorva.cfg so that no save reaches it, whether it
+// still lets the reader read the file or not: every place and recent entry
+// made meanwhile stays, and the first save that can writes them all.
+struct HoldCase {
+    const char* name;
+    DWORD share;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const HoldCase kHolds[] = {
+    {"SharingReading", FILE_SHARE_READ},
+    {"SharingNothing", 0},
+};
+
+class SettingsHeld : public Settings, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(SettingsHeld, EveryPlaceOfTheRunComesBackAndReachesTheFileLater)
+{
+    const std::string a = openNew("первая.txt", zb::sentenceLines(300, "Первая"));
+    pageDown(1);
+    const uint32_t savedA = gViewport.readingOffset;
+    const std::string b = openNew("вторая.txt", zb::sentenceLines(300, "Вторая"));
+    const zb::SavedSettings first = zb::readSettings();
+    const zb::SavedRecord* firstA = zb::findRecord(first, "первая.txt", 300 * kLine);
+    ASSERT_NE(firstA, nullptr);
+    ASSERT_EQ(firstA->offset, savedA);
+
+    const std::string before = zb::settingsBytes();
+    HANDLE held = CreateFileA(gApp.settingsPath, GENERIC_READ, GetParam().share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    zb::MessageBoxes messages;
+    zb::openByPath(a);
+    EXPECT_EQ(gViewport.readingOffset.load(), savedA);
+    pageDown(3);
+    const uint32_t laterA = gViewport.readingOffset;
+    ASSERT_GT(laterA, savedA);
+    const std::string c = openNew("третья.txt", zb::sentenceLines(200, "Третья"));
+    pageDown(2);
+    const uint32_t offsetC = gViewport.readingOffset;
+    ASSERT_GT(offsetC, 0u);
+
+    zb::openByPath(a);
+    EXPECT_EQ(zb::title(), "Zorvaline - первая.txt");
+    EXPECT_EQ(gViewport.readingOffset.load(), laterA) << "the place A was left at in this run";
+    EXPECT_EQ(gViewport.topLine.load(), laterA / kLine);
+    zb::openByPath(c);
+    EXPECT_EQ(gViewport.readingOffset.load(), offsetC) << "C has no record in the file, only in memory";
+    EXPECT_EQ(zb::recentList(), (std::vector<std::string>{c, a, b}));
+    EXPECT_TRUE(messages.finish().empty());
+    CloseHandle(held);
+    EXPECT_TRUE(zb::sameBytes(zb::settingsBytes(), before)) << "no save reached the held file";
+
+    zb::openByPath(b);
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    const zb::SavedRecord* recordA = zb::findRecord(saved, "первая.txt", 300 * kLine);
+    const zb::SavedRecord* recordC = zb::findRecord(saved, "третья.txt", 200 * kLine);
+    ASSERT_NE(recordA, nullptr);
+    ASSERT_NE(recordC, nullptr);
+    EXPECT_EQ(recordA->offset, laterA);
+    EXPECT_EQ(recordC->offset, offsetC);
+    EXPECT_EQ(saved.recent, (std::vector<std::string>{c, a, b}));
+    EXPECT_EQ(zb::recentList(), (std::vector<std::string>{b, c, a}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, SettingsHeld, testing::ValuesIn(kHolds),
+                         [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
 {
