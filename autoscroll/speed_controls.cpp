@@ -37,6 +37,7 @@ void scrollFaster()
 void scrollSlower()
 {
     gSpeedLevel = sliderPosition();
+    SetFocus(gApp.mainWindow);
     if (gSpeedLevel <= 1)
         return;
     gSpeedLevel = gSpeedLevel - 1;

@@ -108,6 +108,8 @@ void postPageKey(WPARAM key)
 
 void onLeftButton(LPARAM lParam)
 {
+    // A click on the page takes the keys back from a toolbar button.
+    SetFocus(gApp.mainWindow);
     if (gAutoScrollRunning) {
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;
@@ -119,6 +121,7 @@ void onLeftButton(LPARAM lParam)
 
 void onRightButton(HWND window, LPARAM lParam)
 {
+    SetFocus(gApp.mainWindow);
     if (gAutoScrollRunning) {
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;
