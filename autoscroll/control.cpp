@@ -6,6 +6,7 @@
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
+#include "shell/modal_turn.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
@@ -224,8 +225,10 @@ void toggleAutoScroll()
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;
     }
-    MessageBoxA(gApp.mainWindow, "Автопрокрутка при высоте окна меньшем, чем 2 строки работает некорректно!",
-                kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+    const ModalTurn turn;
+    if (turn.granted())
+        MessageBoxA(gApp.mainWindow, "Автопрокрутка при высоте окна меньшем, чем 2 строки работает некорректно!",
+                    kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void startStopAutoScroll()

@@ -37,6 +37,7 @@ void scrollFaster()
 void scrollSlower()
 {
     gAutoScroll.speedLevel = sliderPosition();
+    SetFocus(gApp.mainWindow);
     if (gAutoScroll.speedLevel <= 1)
         return;
     gAutoScroll.speedLevel = gAutoScroll.speedLevel - 1;

@@ -8,21 +8,23 @@
 
 namespace {
 
-// Each stored byte is the message's byte less this, modulo 256; every
-// gesture adds it once more, so only the first shows the words.
+// Each stored byte is the message's byte less this, modulo 256.
 constexpr uint8_t kHiddenKey = 0x5A;
 constexpr int kHiddenLength = 56;
 
 // A thank-you to the reader, 56 bytes, unreadable as stored.
-uint8_t gHiddenMessage[kHiddenLength + 1] = {
+const uint8_t kHiddenMessage[kHiddenLength + 1] = {
 #include "shell/hidden_message.inc"
 };
 
 void revealHiddenMessage(HWND box)
 {
+    // Into a copy: the stored bytes serve every gesture.
+    char text[kHiddenLength + 1];
     for (int k = 0; k < kHiddenLength; ++k)
-        gHiddenMessage[k] = uint8_t(gHiddenMessage[k] + kHiddenKey);
-    MessageBoxA(box, reinterpret_cast<const char*>(gHiddenMessage), "!!!", MB_OK | MB_ICONEXCLAMATION);
+        text[k] = char(uint8_t(kHiddenMessage[k] + kHiddenKey));
+    text[kHiddenLength] = '\0';
+    MessageBoxA(box, text, "!!!", MB_OK | MB_ICONEXCLAMATION);
 }
 
 INT_PTR CALLBACK AboutDlgProc(HWND box, UINT message, WPARAM wParam, LPARAM)

@@ -152,7 +152,7 @@ void showOpenError()
 {
     char text[128] = {};
     LoadStringA(gApp.instance, IDS_OPEN_ERROR, text, sizeof text);
-    MessageBoxA(nullptr, text, kMessageCaption, MB_OK | MB_ICONHAND);
+    MessageBoxA(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONHAND);
 }
 
 void openBook()

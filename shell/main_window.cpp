@@ -12,6 +12,7 @@
 #include "shell/book.h"
 #include "shell/ctl3d.h"
 #include "shell/dialogs.h"
+#include "shell/modal_turn.h"
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/toolbar.h"
@@ -62,6 +63,18 @@ void settings(WORD) { runSettingsDialog(); }
 void about(WORD) { runAboutBox(); }
 void help(WORD) { openHelp(); }
 
+// A command that opens a dialog or replaces the book: refused while another
+// runs, and once it ends the keys go to the page, not to a toolbar button.
+template <void (*Command)(WORD)>
+void oneAtATime(WORD command)
+{
+    const ModalTurn turn;
+    if (!turn.granted())
+        return;
+    Command(command);
+    SetFocus(gApp.mainWindow);
+}
+
 struct CommandRoute {
     WORD first;
     WORD last;
@@ -70,27 +83,27 @@ struct CommandRoute {
 
 const CommandRoute kCommandRoutes[] = {
     {IDM_EXIT, IDM_EXIT, exitProgram},
-    {IDM_OPEN, IDM_OPEN, open},
-    {IDM_ACCEL_OPEN, IDM_ACCEL_OPEN, open},
-    {IDM_RECENT_FIRST, IDM_RECENT_LAST, openRecentFile},
-    {IDM_FONT, IDM_FONT, font},
-    {IDM_ACCEL_FONT, IDM_ACCEL_FONT, font},
-    {IDM_BACKGROUND, IDM_BACKGROUND, background},
-    {IDM_SETTINGS, IDM_SETTINGS, settings},
-    {IDM_ACCEL_SETTINGS, IDM_ACCEL_SETTINGS, settings},
+    {IDM_OPEN, IDM_OPEN, oneAtATime<open>},
+    {IDM_ACCEL_OPEN, IDM_ACCEL_OPEN, oneAtATime<open>},
+    {IDM_RECENT_FIRST, IDM_RECENT_LAST, oneAtATime<openRecentFile>},
+    {IDM_FONT, IDM_FONT, oneAtATime<font>},
+    {IDM_ACCEL_FONT, IDM_ACCEL_FONT, oneAtATime<font>},
+    {IDM_BACKGROUND, IDM_BACKGROUND, oneAtATime<background>},
+    {IDM_SETTINGS, IDM_SETTINGS, oneAtATime<settings>},
+    {IDM_ACCEL_SETTINGS, IDM_ACCEL_SETTINGS, oneAtATime<settings>},
     {IDM_AUTOSCROLL, IDM_AUTOSCROLL, autoScroll},
     {IDM_POPUP_AUTOSCROLL, IDM_POPUP_AUTOSCROLL, autoScroll},
     {IDM_SLOWER, IDM_SLOWER, slower},
     {IDM_FASTER, IDM_FASTER, faster},
-    {IDM_ENC_ANSI, IDM_ENC_KOI8R, reencode},
-    {IDM_ACCEL_ENC_ANSI, IDM_ACCEL_ENC_KOI8R, reencode},
-    {IDM_GOTO, IDM_GOTO, goTo},
-    {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, goTo},
+    {IDM_ENC_ANSI, IDM_ENC_KOI8R, oneAtATime<reencode>},
+    {IDM_ACCEL_ENC_ANSI, IDM_ACCEL_ENC_KOI8R, oneAtATime<reencode>},
+    {IDM_GOTO, IDM_GOTO, oneAtATime<goTo>},
+    {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, oneAtATime<goTo>},
     {IDM_BACK, IDM_BACK, back},
     {IDM_ACCEL_BACK, IDM_ACCEL_BACK, back},
-    {IDM_HELP, IDM_HELP, help},
-    {IDM_ACCEL_HELP, IDM_ACCEL_HELP, help},
-    {IDM_ABOUT, IDM_ABOUT, about},
+    {IDM_HELP, IDM_HELP, oneAtATime<help>},
+    {IDM_ACCEL_HELP, IDM_ACCEL_HELP, oneAtATime<help>},
+    {IDM_ABOUT, IDM_ABOUT, oneAtATime<about>},
 };
 
 bool routeCommand(WORD command)

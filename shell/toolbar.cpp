@@ -72,7 +72,12 @@ void drawPanelButton(const DRAWITEMSTRUCT& item)
 
 void onCommand(WPARAM wParam)
 {
-    switch (LOWORD(wParam)) {
+    // An owner-drawn button sends BN_DOUBLECLICKED for the second press of a
+    // double click; only the speed steps count it as a click.
+    const WORD id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_DOUBLECLICKED && id != IDC_TB_SLOWER && id != IDC_TB_FASTER)
+        return;
+    switch (id) {
     case IDC_TB_OPEN:
         PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_OPEN, 0);
         break;

@@ -40,9 +40,22 @@ void measureFont()
     gViewport.lineHeight = extent.cy > 0 ? uint32_t(extent.cy) : 1;
 }
 
+namespace {
+
+// The book is read as Windows-1251 whatever script the font dialog or the
+// settings file named; the description keeps the byte it was given.
+HFONT createViewFont()
+{
+    LOGFONTA lf = gFont.description;
+    lf.lfCharSet = RUSSIAN_CHARSET;
+    return CreateFontIndirectA(&lf);
+}
+
+} // namespace
+
 void setUpFont()
 {
-    gFont.font = CreateFontIndirectA(&gFont.description);
+    gFont.font = createViewFont();
     gFont.viewDc = GetDC(gApp.view);
     gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
     SetTextColor(gFont.viewDc, gFont.textColor);
@@ -53,7 +66,7 @@ void recreateFont()
 {
     SelectObject(gFont.viewDc, gFont.previousFont);
     DeleteObject(gFont.font);
-    gFont.font = CreateFontIndirectA(&gFont.description);
+    gFont.font = createViewFont();
     gFont.previousFont = static_cast<HFONT>(SelectObject(gFont.viewDc, gFont.font));
     measureFont();
 }

@@ -109,6 +109,8 @@ void postPageKey(WPARAM key)
 
 void onLeftButton(LPARAM lParam)
 {
+    // A click on the page takes the keys back from a toolbar button.
+    SetFocus(gApp.mainWindow);
     if (gAutoScroll.autoScrollRunning) {
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;
@@ -120,6 +122,7 @@ void onLeftButton(LPARAM lParam)
 
 void onRightButton(HWND window, LPARAM lParam)
 {
+    SetFocus(gApp.mainWindow);
     if (gAutoScroll.autoScrollRunning) {
         SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
         return;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 
 #include "shell/app.h"
 #include "tests/window/harness.h"
@@ -262,6 +263,104 @@ LRESULT CALLBACK MessageCounter::proc(HWND window, UINT message, WPARAM wParam, 
     if (message == counter->message_)
         ++counter->count_;
     return CallWindowProcA(counter->previous_, window, message, wParam, lParam);
+}
+
+namespace {
+
+DialogTally* gTally = nullptr;
+
+BOOL CALLBACK collectEveryOwnDialog(HWND window, LPARAM lParam)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char cls[64] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    // Hidden ones too: a dialog box shows itself only once its loop has
+    // found the queue empty.
+    if (process == GetCurrentProcessId() && std::strcmp(cls, "#32770") == 0)
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> ownDialogs()
+{
+    std::vector<HWND> all;
+    EnumWindows(collectEveryOwnDialog, LPARAM(&all));
+    return all;
+}
+
+} // namespace
+
+DialogTally::DialogTally(std::function<void()> whileUp, DWORD timeoutMs)
+    : whileUp_(std::move(whileUp)), timeoutMs_(timeoutMs), marker_(RegisterWindowMessageA("zorva-tally-marker"))
+{
+    gTally = this;
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(gApp.mainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DialogTally::proc)));
+    thread_ = std::thread([this] { run(); });
+}
+
+DialogTally::~DialogTally()
+{
+    finish();
+}
+
+void DialogTally::finish()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (previous_) {
+        SetWindowLongPtrA(gApp.mainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+        previous_ = nullptr;
+        gTally = nullptr;
+    }
+}
+
+LRESULT CALLBACK DialogTally::proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DialogTally* tally = gTally;
+    if (message == tally->marker_) {
+        ++tally->markersHandled_;
+        return 0;
+    }
+    return CallWindowProcA(tally->previous_, window, message, wParam, lParam);
+}
+
+void DialogTally::run()
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    HWND first = nullptr;
+    while (!stop_ && !first && Clock::now() < deadline) {
+        for (HWND d : ownDialogs())
+            if (IsWindowVisible(d))
+                first = d;
+        if (!first)
+            Sleep(5);
+    }
+    if (!first)
+        return;
+    firstCaption_ = windowText(first);
+    if (whileUp_)
+        whileUp_();
+    PostMessageA(gApp.mainWindow, marker_, 0, 0);
+    while (markersHandled_ == 0 && !stop_ && Clock::now() < deadline + std::chrono::milliseconds(timeoutMs_))
+        Sleep(5);
+    std::set<HWND> seen;
+    for (HWND d : ownDialogs())
+        seen.insert(d);
+    seen.insert(first);
+    atMarker_ = int(seen.size());
+    for (HWND d : seen)
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    while (!stop_) {
+        for (HWND d : ownDialogs()) {
+            if (seen.insert(d).second)
+                PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        }
+        Sleep(5);
+    }
+    total_ = int(seen.size());
 }
 
 namespace {

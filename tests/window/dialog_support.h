@@ -81,6 +81,40 @@ private:
     std::thread thread_;
 };
 
+// How many dialogs and message boxes (class #32770) of this process a
+// command brings up. Once the first is up, `whileUp` runs on the tally's
+// thread; then a message is posted to the main window, and once it has
+// been handled, so has all that was posted before it: the dialogs there at
+// that moment are counted and cancelled. Any that comes later is cancelled
+// and counted too, until finish().
+class DialogTally {
+public:
+    explicit DialogTally(std::function<void()> whileUp = nullptr, DWORD timeoutMs = 5000);
+    ~DialogTally();
+    DialogTally(const DialogTally&) = delete;
+    DialogTally& operator=(const DialogTally&) = delete;
+    void finish();
+    // Dialogs there once what was posted before the marker had run.
+    int atMarker() const { return atMarker_; }
+    // Every dialog seen, the first one included.
+    int total() const { return total_; }
+    std::string firstCaption() const { return firstCaption_; }
+
+private:
+    void run();
+    std::function<void()> whileUp_;
+    DWORD timeoutMs_;
+    UINT marker_;
+    std::atomic<int> markersHandled_{0};
+    WNDPROC previous_ = nullptr;
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    int atMarker_ = 0;
+    int total_ = 0;
+    std::string firstCaption_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // The view's paints, each with whether its update region covered the whole
 // client area before the program painted it. Subclasses the view for the
 // object's life.

@@ -693,9 +693,6 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogsAboutClose, testing::Values(Close::Esca
                              return std::string(info.param == Close::Escape ? "Escape" : "CloseBox");
                          });
 
-// The stored bytes change at every gesture and live as long as the process.
-int gGestures = 0;
-
 // A right double click in the box at a spot away from its OK button, with
 // the key-state flags `keys`; the "!!!" box it brings up, read and closed.
 zd::Box gesture(HWND about, WPARAM keys, bool expectBox)
@@ -712,7 +709,6 @@ zd::Box gesture(HWND about, WPARAM keys, bool expectBox)
         PostMessageA(about, WM_RBUTTONDBLCLK, keys, at);
     }
     if (HWND box = zd::waitForDialog(about, nullptr, 3000)) {
-        ++gGestures;
         shown = zd::readBox(box);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         zd::waitGone(box, 2000);
@@ -732,24 +728,8 @@ bool readable(const std::string& text, bool* cyrillic)
     return true;
 }
 
-// The difference, byte by byte, between two texts; -1 when it is not one
-// and the same constant over their common length.
-int constantStep(const std::string& from, const std::string& to)
-{
-    const size_t n = std::min(from.size(), to.size());
-    if (n == 0)
-        return -1;
-    const int step = (uint8_t(to[0]) - uint8_t(from[0])) & 0xFF;
-    for (size_t i = 1; i < n; ++i)
-        if (((uint8_t(to[i]) - uint8_t(from[i])) & 0xFF) != step)
-            return -1;
-    return step;
-}
-
 TEST(DialogsAbout, ShiftRightDoubleClickRevealsTheHiddenMessage)
 {
-    if (gGestures != 0)
-        GTEST_SKIP() << "an earlier run in this process has already changed the stored bytes";
     zd::Box first, second, plain, withCtrl, withLeft, third;
     bool aboutStayed = false;
     zd::Driver driver(kAboutCaption, [&](HWND d) {
@@ -781,17 +761,14 @@ TEST(DialogsAbout, ShiftRightDoubleClickRevealsTheHiddenMessage)
 
     ASSERT_NE(second.window, nullptr) << "a second gesture shows the box again";
     EXPECT_EQ(second.caption, "!!!");
-    EXPECT_NE(second.text, first.text);
-    const int step = constantStep(first.text, second.text);
-    EXPECT_GT(step, 0) << "every byte moved on by one constant";
+    EXPECT_EQ(second.text, first.text) << "the same words every time";
 
     EXPECT_EQ(plain.window, nullptr) << "right button alone: " << plain.text;
     EXPECT_EQ(withCtrl.window, nullptr) << "Shift and Ctrl: " << withCtrl.text;
     EXPECT_EQ(withLeft.window, nullptr) << "Shift and the left button too: " << withLeft.text;
 
-    // The refused gestures left the bytes alone: the third is one step on.
     ASSERT_NE(third.window, nullptr);
-    EXPECT_EQ(constantStep(second.text, third.text), step);
+    EXPECT_EQ(third.text, first.text);
 }
 
 // ---- Help ----

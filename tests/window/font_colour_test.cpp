@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "res/resource.h"
 #include "shell/app.h"
@@ -14,6 +15,7 @@
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/font.h"
+#include "view/view_window.h"
 #include "view/viewport.h"
 
 namespace {
@@ -128,6 +130,67 @@ TEST_F(Look, ColourDialogOpensWithBlackSoOkGivesABlackPage)
     EXPECT_EQ(gFont.textColor, before.textColor);
     EXPECT_EQ(gViewport.topLine.load(), before.topLine);
 }
+
+// Letters of the Russian alphabet (Windows-1251 "Жжя") drawn black on
+// white with `font`, as pixels.
+std::vector<COLORREF> drawnLetters(HFONT font)
+{
+    constexpr int kW = 80, kH = 40;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kW, kH);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    const RECT all = {0, 0, kW, kH};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(memory, RGB(0, 0, 0));
+    SetBkMode(memory, TRANSPARENT);
+    TextOutA(memory, 2, 2, "\xC6\xE6\xFF", 3);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            pixels.push_back(GetPixel(memory, x, y));
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+std::vector<COLORREF> lettersInScript(BYTE charset)
+{
+    LOGFONTA lf = gFont.description;
+    lf.lfCharSet = charset;
+    HFONT font = CreateFontIndirectA(&lf);
+    const std::vector<COLORREF> pixels = drawnLetters(font);
+    DeleteObject(font);
+    return pixels;
+}
+
+class FontScripts : public Look, public testing::WithParamInterface<int> {};
+
+// A font dialog or a settings file may name any script; the view draws in
+// the Russian one all the same, and the description keeps what it named.
+TEST_P(FontScripts, TheViewsFontIsRussianWhateverTheDescriptionNames)
+{
+    const BYTE named = BYTE(GetParam());
+    gFont.description.lfCharSet = named;
+    recreateFont();
+    relayout();
+    HFONT selected = static_cast<HFONT>(GetCurrentObject(gFont.viewDc, OBJ_FONT));
+    EXPECT_EQ(GetTextCharset(gFont.viewDc), RUSSIAN_CHARSET);
+    EXPECT_EQ(gFont.description.lfCharSet, named) << "the stored byte stays";
+
+    const std::vector<COLORREF> russian = lettersInScript(RUSSIAN_CHARSET);
+    ASSERT_NE(russian, lettersInScript(ANSI_CHARSET)) << "the letters must tell the scripts apart";
+    EXPECT_TRUE(drawnLetters(selected) == russian) << "the view's font draws Cyrillic letters";
+}
+
+INSTANTIATE_TEST_SUITE_P(Look, FontScripts,
+                         testing::Values(ANSI_CHARSET, DEFAULT_CHARSET, EASTEUROPE_CHARSET, GREEK_CHARSET,
+                                         TURKISH_CHARSET, RUSSIAN_CHARSET),
+                         [](const testing::TestParamInfo<int>& info) { return "Charset" + std::to_string(info.param); });
 
 TEST_F(Look, LargerFontKeepsTheTopLineAndFitsFewerLines)
 {

@@ -91,6 +91,19 @@ TEST(Panel, IsAStripAcrossTheTop)
     EXPECT_EQ(GetParent(gApp.panel), gApp.mainWindow);
 }
 
+// A child with a plain dialog frame: no modal frame, which is a top-level
+// dialog's and which Windows marks with WS_EX_DLGMODALFRAME.
+TEST(Panel, IsAChildWithADialogFrame)
+{
+    const LONG style = GetWindowLongA(gApp.panel, GWL_STYLE);
+    const LONG exStyle = GetWindowLongA(gApp.panel, GWL_EXSTYLE);
+    EXPECT_EQ(style & WS_CHILD, WS_CHILD);
+    EXPECT_EQ(style & WS_DLGFRAME, WS_DLGFRAME);
+    EXPECT_EQ(style & WS_BORDER, 0) << "a dialog frame without the border of a caption";
+    EXPECT_EQ(style & DS_MODALFRAME, 0);
+    EXPECT_EQ(exStyle & WS_EX_DLGMODALFRAME, 0);
+}
+
 // Starts at the top speed of the smooth mode, as a first start does.
 class Speed : public testing::Test {
 protected:
