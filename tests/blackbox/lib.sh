@@ -361,6 +361,31 @@ click_close_box() {
     click_at "$(close_box_x "$X" "$Y" "$WIDTH")" "$(caption_y "$X" "$Y")"
 }
 
+# ---- another program holding a file -------------------------------------------
+# The caller sets $holder_exe (zorva_hold_file.exe) and $base.
+
+# hold FILE FLAG [shareread]: the helper holds FILE until FLAG exists,
+# sharing nothing, or sharing reading as an editor does.
+hold() {
+    rm -f "$2"
+    : >"$base/holder.log"
+    wine "$holder_exe" "$(wine_path "$1")" "$(wine_path "$2")" ${3:+"$3"} >"$base/holder.log" 2>&1 &
+    holder_pid=$!
+    wait_for 10000 eval 'grep -q "^held" "$base/holder.log" || ! _zorva_alive "$holder_pid"' &&
+        grep -q "^held" "$base/holder.log"
+}
+
+release() {
+    local rc
+    : >"$1"
+    wait_for 5000 eval '! _zorva_alive "$holder_pid"'
+    wait "$holder_pid"
+    rc=$?
+    holder_pid=
+    rm -f "$1"
+    [ "$rc" -eq 0 ] && grep -q "^released" "$base/holder.log"
+}
+
 # ---- paths and the settings file ---------------------------------------------
 
 # The path as the reader sees it: Wine maps / to drive Z:.

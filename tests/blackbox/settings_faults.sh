@@ -455,27 +455,6 @@ case_no_room_at_all() {
 
 # ---- 3. another program holds the file --------------------------------------
 
-# hold FILE FLAG: the helper holds FILE, sharing nothing, until FLAG exists.
-hold() {
-    rm -f "$2"
-    : >"$base/holder.log"
-    wine "$holder_exe" "$(wine_path "$1")" "$(wine_path "$2")" >"$base/holder.log" 2>&1 &
-    holder_pid=$!
-    wait_for 10000 eval 'grep -q "^held" "$base/holder.log" || ! _zorva_alive "$holder_pid"' &&
-        grep -q "^held" "$base/holder.log"
-}
-
-release() {
-    local rc
-    : >"$1"
-    wait_for 5000 eval '! _zorva_alive "$holder_pid"'
-    wait "$holder_pid"
-    rc=$?
-    holder_pid=
-    rm -f "$1"
-    [ "$rc" -eq 0 ] && grep -q "^released" "$base/holder.log"
-}
-
 case_held() {
     end_readers
     local dir=$base/held tag=held flag=$base/release-flag
