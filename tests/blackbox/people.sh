@@ -223,7 +223,11 @@ case_book_held() {
     # Either the book's title or the message; whichever comes first.
     wait_for 5000 eval 'title_is "Zorvaline - held.txt" || [ -n "$(find_window "$MESSAGE_TITLE")" ]'
     shoot "$base/held-book.png"
-    if no_message "held book, opened" held-book && title_is "Zorvaline - held.txt"; then
+    if ! no_message "held book, opened" held-book; then
+        : # the message is the fault, and it is closed
+    elif ! title_is "Zorvaline - held.txt"; then
+        fail "held book" "no message, but the title is '$(xdotool getwindowname "$win" 2>/dev/null)'"
+    else
         stable grab_view "$base/view-held-book.png"
         if same "$base/view-held-book.png" "$base/view-held-book-before.png" ||
             [ "$(count_dark "$base/view-held-book.png")" -lt 1000 ]; then
@@ -231,8 +235,6 @@ case_book_held() {
         else
             ok "held book: it opens, title 'Zorvaline - held.txt', its text shown"
         fi
-    elif title_is "$UNTITLED"; then
-        fail "held book" "the book did not open; the title stays '$UNTITLED'"
     fi
     close_reader "held book, close"
     release "$flag" || fail "held book" "the helper did not let go: $(cat "$base/holder.log")"
