@@ -79,6 +79,11 @@ blackbox_settings_faults() {
         "$root/build/wine"
 }
 
+blackbox_people() {
+    tests/blackbox/people.sh build/windows/shell/Zorvaline.exe build/windows/tests/zorva_hold_file.exe \
+        "$root/build/wine"
+}
+
 fuzz_short() {
     tools/build.sh fuzz || return 1
     local target status=0
@@ -105,6 +110,7 @@ stage "wine tests" wine_tests
 stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
 stage "black-box run: the settings file under faults" blackbox_settings_faults
+stage "black-box run: what a reader meets" blackbox_people
 stage "fuzzing (20 s per target)" fuzz_short
 stage "benchmark build" bench_build
 

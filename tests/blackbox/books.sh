@@ -158,8 +158,9 @@ check_cfg() {
 open_file_menu() {
     local before=$base/tmp-before.png shot=$1 y0 box w h x y rest
     stable shoot "$before"
-    y0=$((Y + CLIENT_Y))
-    xdotool mousemove $((X + FRAME + 12)) $((Y + FRAME + CAPTION_H + 9)) sleep 0.05 click 1 2>/dev/null
+    layout
+    y0=$CY
+    click_at $((CX + 12)) $(((Y + FRAME + CAPTION_H + CY) / 2))
     wait_for 3000 eval 'shoot "$shot"; box=$(popup_box "$before" "$shot"); [ "${box%%x*}" -gt 20 ]' || return 1
     stable shoot "$shot"
     box=$(popup_box "$before" "$shot")
@@ -192,8 +193,8 @@ close_menu() {
 # the first Down highlights it, the keyboard skips separators.
 menu_choose() {
     local i
-    for i in $(seq "$1"); do xdotool key Down 2>/dev/null; sleep 0.03; done
-    sleep 0.1
+    # The menu's own loop takes the keys in order from the queue.
+    for i in $(seq "$1"); do xdotool key Down 2>/dev/null; done
     shoot "$base/menu-choice-$2.png"
     xdotool key Return 2>/dev/null
 }
@@ -209,10 +210,12 @@ open_by_dialog() {
     fi
     # Keys reach the dialog only once Wine has given it the focus.
     await_focus "$dlg" || focus_on "$dlg"
-    sleep 0.2
+    await_foreground "$OPEN_TITLE"
     shoot "$base/dialog-$2.png"
-    type_text "$(wine_path "$base/$1")"
-    sleep 0.1
+    if ! type_text "$(wine_path "$base/$1")"; then
+        fail "open $1" "the dialog's name box never held the typed path"
+        return 1
+    fi
     shoot "$base/dialog-$2-typed.png"
     xdotool key Return 2>/dev/null
     if ! wait_for 5000 eval '[ -z "$(find_window "$OPEN_TITLE")" ]'; then
@@ -229,7 +232,7 @@ expect_message() {
     if wait_for 5000 eval 'box=$(find_window "$MESSAGE_TITLE"); [ -n "$box" ]'; then
         ok "$name: a window '$MESSAGE_TITLE' appears"
         await_focus "$box" || focus_on "$box"
-        sleep 0.2
+        await_foreground "$MESSAGE_TITLE"
         shoot "$base/message-$tag.png"
         xdotool key Return 2>/dev/null
         if wait_for 3000 eval '[ -z "$(find_window "$MESSAGE_TITLE")" ]'; then
@@ -243,7 +246,7 @@ expect_message() {
         fail "$name" "no window titled '$MESSAGE_TITLE' within 5 s"
         shoot "$base/message-$tag.png"
     fi
-    sleep 0.3
+    await_foreground "$title"
     stable grab_view "$base/view-after-$tag.png"
     stable grab_percent "$base/percent-after-$tag.png"
     shoot "$base/after-$tag.png"
@@ -270,6 +273,7 @@ check_same() {
 # A private Xvfb: the pixel checks need a known, empty screen.
 export ZORVA_OWN_XVFB=1
 wine_session_start "$work" || exit 1
+probe_start "$exe" || exit 1
 base=$ZORVA_SESSION_DIR/blackbox-books
 rm -rf "$base"
 # The reader keeps zorva.cfg beside the exe; a private copy starts without one.

@@ -1,14 +1,10 @@
 # Helpers for the black-box tests that drive the real exe under Wine from
 # outside (xdotool keys and clicks, screenshots). Source it from bash after
-# tools/wine-session.sh; the caller sets $win to the reader's X window.
+# tools/wine-session.sh; the caller sets $win to the reader's X window and
+# calls probe_start once the Wine session is up.
 
-# Wine's own frame under the virtual desktop at its default metrics
-# (measured): sizing border 4, caption 19, one-line menu bar 19, so the
-# client area starts at (4, 42) of the window. The toolbar panel is 32 high
-# with a 3-pixel frame; the scroll bar is 20 wide.
-FRAME=4
-CAPTION_H=19
-CLIENT_Y=$((FRAME + CAPTION_H + 19))
+# The toolbar panel is 32 high with a 3-pixel frame; the scroll bar is 20
+# wide. Wine's frame, caption and the client area come from Wine itself.
 PANEL_IN=3
 PANEL_H=32
 SCROLL_W=20
@@ -32,6 +28,82 @@ wait_for() {
         sleep 0.05
     done
 }
+
+# ---- what Wine itself says ------------------------------------------------
+
+# probe_start EXE: finds zorva_probe.exe of the Windows test build beside
+# EXE's build (or $ZORVA_PROBE) and reads the system metrics: the double-click
+# time and rectangle, the sizing border, caption and caption-button sizes.
+probe_start() {
+    local out
+    probe_exe=${ZORVA_PROBE:-$(cd "$(dirname "$1")/.." && pwd -P)/tests/zorva_probe.exe}
+    if [ ! -f "$probe_exe" ]; then
+        echo "blackbox: no $probe_exe (build the Windows tests)" >&2
+        return 1
+    fi
+    out=$(probe metrics) || return 1
+    read -r _ DBL_MS DBL_CX DBL_CY _ FRAME _ CAPTION_H _ CAPTION_BUTTON <<<"$out"
+    [ -n "$CAPTION_BUTTON" ] || { echo "blackbox: zorva_probe metrics said '$out'" >&2; return 1; }
+    echo "system: double-click ${DBL_MS} ms within ${DBL_CX} x ${DBL_CY} px; frame $FRAME, caption $CAPTION_H, caption button $CAPTION_BUTTON"
+}
+
+# probe ARGS: zorva_probe's answer, without the CRs.
+probe() {
+    wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
+
+# await_foreground TITLE [X Y] [MS]: waits until Wine's foreground window is
+# TITLE (at X Y, when two windows share a title): keys reach a window only
+# once Wine has brought it forward, which the X focus alone does not say.
+await_foreground() {
+    local title=$1 fx=${2:-} fy=${3:-} f
+    wait_for "${4:-3000}" eval 'f=$(probe foreground | iconv -f CP1251 -t UTF-8) &&
+        [ "${f#* * }" = "$title" ] && { [ -z "$fx" ] || [ "${f%% *}" = "$fx" ]; } &&
+        { [ -z "$fy" ] || [ "$(cut -d" " -f2 <<<"$f")" = "$fy" ]; }'
+}
+
+# end_readers: ends the readers a failed case left running, so that their
+# dialogs and message boxes do not take the next case's keys.
+end_readers() {
+    local pid
+    for pid in "${readers[@]}"; do
+        if _zorva_alive "$pid"; then
+            kill "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+        fi
+    done
+    readers=()
+    reader_pid=
+}
+
+# ---- clicks ------------------------------------------------------------------
+
+last_click_ms=0
+last_click_x=-10000
+last_click_y=-10000
+
+# click_at X Y [double]: a left click at screen X Y. Wine makes a double
+# click of two clicks within the double-click time and rectangle, whatever
+# was meant, so a single click near the last one first waits that time out.
+# The pause after the move lets Wine see the pointer arrive before the button.
+click_at() {
+    [ "${3:-}" = double ] || click_gap "$1" "$2"
+    xdotool mousemove "$1" "$2" sleep 0.05 click ${3:+--repeat 2 --delay 60} 1 2>/dev/null
+    clicked "$1" "$2"
+}
+
+# click_gap X Y: waits until a button pressed at X Y cannot make a double
+# click with the last one (100 ms to spare for the X server's clock).
+click_gap() {
+    local dx=$(($1 - last_click_x)) dy=$(($2 - last_click_y)) left
+    [ "${dx#-}" -le "$DBL_CX" ] && [ "${dy#-}" -le "$DBL_CY" ] || return 0
+    left=$((last_click_ms + DBL_MS + 100 - $(now_ms)))
+    [ "$left" -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+}
+
+# clicked X Y: a button went up at X Y just now.
+clicked() { last_click_ms=$(now_ms) last_click_x=$1 last_click_y=$2; }
 
 # ---- images -----------------------------------------------------------------
 
@@ -159,13 +231,16 @@ geometry() {
     eval "$(printf '%s\n' "$out" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9-]+$')"
 }
 
-# Screen rectangles of the client area, the view's client area (inside its
-# one-pixel border), the scroll bar's top left and the panel's inside, from
-# the window's geometry.
+# Screen rectangles of the whole window (X Y WIDTH HEIGHT), the client area
+# as Wine has it, the view's client area (inside its one-pixel border), the
+# scroll bar's top left and the panel's inside.
 layout() {
-    geometry "$win" || return 1
-    CX=$((X + FRAME)) CY=$((Y + CLIENT_Y))
-    CW=$((WIDTH - 2 * FRAME)) CH=$((HEIGHT - CLIENT_Y - FRAME))
+    local out title
+    title=$(xdotool getwindowname "$win" 2>/dev/null) || return 1
+    # Wine hands the command line to the program in its code page.
+    out=$(probe client "$title") || return 1
+    read -r _ X Y WIDTH HEIGHT _ CX CY CW CH <<<"$out"
+    [ -n "$CH" ] || return 1
     VX=$((CX + 1)) VY=$((CY + PANEL_H + 1))
     VW=$((CW - SCROLL_W - 2)) VH=$((CH - PANEL_H - 2))
     SX=$((CX + CW - SCROLL_W)) SY=$((CY + PANEL_H))
@@ -179,6 +254,11 @@ grab_percent() { grab "$1" $((PX + 400)) $((PY + 5)) $((CW - 2 * PANEL_IN - 400)
 
 # Everything under the caption: menu bar and client area.
 grab_below_caption() { grab "$1" "$X" $((Y + FRAME + CAPTION_H)) "$WIDTH" $((HEIGHT - FRAME - CAPTION_H)); }
+
+# The middle of the caption's close box and a point on the caption's text
+# side, for a window X Y WIDTH.
+close_box_x() { echo $(($1 + $3 - FRAME - CAPTION_BUTTON / 2 - 1)); }
+caption_y() { echo $(($2 + FRAME + CAPTION_H / 2)); }
 
 # stable GRABBER FILE: grabs until two grabs 60 ms apart agree, since a
 # paint may be under way.
@@ -235,12 +315,29 @@ await_focus() {
     wait_for "${2:-3000}" eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]'
 }
 
-# type_text TEXT: types into the focused window. For a character that is not
-# on the keyboard map xdotool remaps a key just for it, and Wine drops or
-# mistypes such a character when it comes hard on the previous key (measured:
-# 2 of 3 Cyrillic paths typed with a 15 ms delay lost a letter). So those go
-# one by one with pauses; ASCII goes quickly.
+# type_text TEXT: types TEXT into the focused box, replacing what it holds,
+# and reads the box back; retypes up to three times when it does not hold
+# TEXT. For a character that is not on the keyboard map xdotool remaps a key
+# just for it, and Wine drops or mistypes such a character when it comes
+# hard on the previous key or while the machine is busy (measured: 3 of 3
+# runs of the settings faults under load typed a Cyrillic path that the open
+# dialog refused as "Некорректный символ в записи пути").
 type_text() {
+    local want got try
+    want=$(printf '%s' "$1" | iconv -f UTF-8 -t CP1251 | od -An -v -tx1 | tr -d ' \n')
+    for try in 1 2 3 4; do
+        # The box starts selected; a retry selects the whole line first.
+        [ "$try" -eq 1 ] || xdotool key End shift+Home 2>/dev/null
+        type_keys "$1"
+        wait_for 1000 eval 'got=$(probe focus | od -An -v -tx1 | tr -d " \n"); [ "$got" = "$want" ]' && return 0
+        echo "typing '$1' (try $try): the box holds '$(probe focus | iconv -f CP1251 -t UTF-8 2>/dev/null)'"
+    done
+    return 1
+}
+
+# type_keys TEXT: the keys of TEXT, unchecked. Characters off the keyboard
+# map go one by one with pauses; ASCII goes quickly.
+type_keys() {
     local s=$1 chunk= c i
     for ((i = 0; i < ${#s}; i++)); do
         c=${s:i:1}
@@ -260,8 +357,33 @@ type_text() {
 # Clicks the caption's close box of $win, the way a person closes it;
 # xdotool windowclose would only destroy the X window behind Wine's back.
 click_close_box() {
-    geometry "$win" || return 1
-    xdotool mousemove $((X + WIDTH - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
+    layout || geometry "$win" || return 1
+    click_at "$(close_box_x "$X" "$Y" "$WIDTH")" "$(caption_y "$X" "$Y")"
+}
+
+# ---- another program holding a file -------------------------------------------
+# The caller sets $holder_exe (zorva_hold_file.exe) and $base.
+
+# hold FILE FLAG [shareread]: the helper holds FILE until FLAG exists,
+# sharing nothing, or sharing reading as an editor does.
+hold() {
+    rm -f "$2"
+    : >"$base/holder.log"
+    wine "$holder_exe" "$(wine_path "$1")" "$(wine_path "$2")" ${3:+"$3"} >"$base/holder.log" 2>&1 &
+    holder_pid=$!
+    wait_for 10000 eval 'grep -q "^held" "$base/holder.log" || ! _zorva_alive "$holder_pid"' &&
+        grep -q "^held" "$base/holder.log"
+}
+
+release() {
+    local rc
+    : >"$1"
+    wait_for 5000 eval '! _zorva_alive "$holder_pid"'
+    wait "$holder_pid"
+    rc=$?
+    holder_pid=
+    rm -f "$1"
+    [ "$rc" -eq 0 ] && grep -q "^released" "$base/holder.log"
 }
 
 # ---- paths and the settings file ---------------------------------------------

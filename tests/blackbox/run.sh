@@ -128,10 +128,9 @@ moved_up() {
 
 grab_client() { grab "$1" "$CX" "$CY" "$CW" "$CH"; }
 
-# Left click at view client coordinates; the pause lets Wine see the pointer
-# arrive before the button.
+# Left click at view client coordinates; a third argument makes it double.
 click_view() {
-    xdotool mousemove $((VX + $1)) $((VY + $2)) sleep 0.05 click ${3:+--repeat 2 --delay 60} 1 2>/dev/null
+    click_at $((VX + $1)) $((VY + $2)) ${3:+double}
 }
 
 # ---- checks -----------------------------------------------------------------
@@ -281,10 +280,12 @@ check_percent_readout() {
 # xdotool windowsize only changes the X window and Wine never hears of it.
 resize_by_drag() {
     local tw=$1 th=$2
-    geometry "$win" || return 1
+    layout || return 1
+    click_gap $((X + WIDTH - 1)) $((Y + HEIGHT - 1))
     xdotool mousemove $((X + WIDTH - 1)) $((Y + HEIGHT - 1)) sleep 0.1 mousedown 1 \
         sleep 0.1 mousemove $((X + tw / 2 + WIDTH / 2)) $((Y + th / 2 + HEIGHT / 2)) \
         sleep 0.1 mousemove $((X + tw - 1)) $((Y + th - 1)) sleep 0.1 mouseup 1 2>/dev/null
+    clicked $((X + tw - 1)) $((Y + th - 1))
     wait_for 3000 eval 'geometry "$win" && [ "$WIDTH,$HEIGHT" = "$tw,$th" ]'
 }
 
@@ -432,10 +433,14 @@ dialog_case() {
     case ${a[0]} in
     key) press "${a[1]}" ;;
     # F10, then along the menu bar to "Сервис" and down to "Изменить фон...".
-    menu) press F10; sleep 0.2; xdotool key Right Right Down 2>/dev/null
-          sleep 0.3; import -window root "$shots/menu-service.png" 2>/dev/null
+    # The menu's own loop takes the keys in order from the queue; the
+    # picture waits for the pop-up to be drawn.
+    menu) shoot "$shots/menu-before.png"
+          press F10
+          xdotool key Right Right Down 2>/dev/null
+          wait_for 3000 eval 'shoot "$shots/menu-service.png"; [ "$(diff_count "$shots/menu-before.png" "$shots/menu-service.png")" -gt 500 ]'
           xdotool key Down Return 2>/dev/null ;;
-    button) xdotool mousemove $((PX + a[1] + 12)) $((PY + 13)) sleep 0.05 click 1 2>/dev/null ;;
+    button) click_at $((PX + a[1] + 12)) $((PY + 13)) ;;
     esac
     if ! wait_for 5000 eval 'dlg=$(find_window "$title"); [ -n "$dlg" ]'; then
         fail "dialog $name" "no window titled '$title' within 5 s"
@@ -443,7 +448,7 @@ dialog_case() {
     fi
     # Escape must reach the dialog, so wait until Wine has given it the focus.
     wait_for 3000 eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$dlg" ]'
-    sleep 0.2
+    await_foreground "$title"
     import -window root "$shots/dialog-$tag.png" 2>/dev/null
     xdotool key Escape 2>/dev/null
     if ! wait_for 3000 eval '[ -z "$(find_window "$title")" ]'; then
@@ -542,9 +547,8 @@ check_auto_button() {
 
 check_close() {
     local rc t0
-    geometry "$win"
     t0=$(now_ms)
-    xdotool mousemove $((X + WIDTH - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
+    click_close_box
     if ! wait_for 5000 eval '! _zorva_alive "$reader_pid"'; then
         fail "close box" "the reader still runs 5 s after a click on the close box"
         return
@@ -564,6 +568,7 @@ check_close() {
 # A private Xvfb: the pixel checks need a known, empty screen.
 export ZORVA_OWN_XVFB=1
 wine_session_start "$work" || exit 1
+probe_start "$exe" || exit 1
 shots=$ZORVA_SESSION_DIR/blackbox
 rm -rf "$shots"
 mkdir -p "$shots/app" || exit 1

@@ -139,7 +139,7 @@ open_dialog() {
     wait_for 5000 eval 'dlg=$(xdotool search --onlyvisible --name "^$OPEN_TITLE\$" 2>/dev/null |
         grep -vxF -f <(printf "%s\n" $before) | head -n 1); [ -n "$dlg" ]' || return 1
     await_focus "$dlg" || focus_on "$dlg"
-    sleep 0.2
+    await_foreground "$OPEN_TITLE"
 }
 
 # open_by_dialog NAME PATH: the full Wine path of PATH typed into the dialog
@@ -150,8 +150,10 @@ open_by_dialog() {
         fail "$1" "no window titled '$OPEN_TITLE' within 5 s of Ctrl+O"
         return 1
     fi
-    type_text "$(wine_path "$2")"
-    sleep 0.1
+    if ! type_text "$(wine_path "$2")"; then
+        fail "$1" "the open dialog's name box never held the typed path"
+        return 1
+    fi
     xdotool key Return 2>/dev/null
     if ! await_title "Zorvaline - $(basename "$2")" 5000; then
         shoot "$base/open-failed.png"
@@ -273,6 +275,7 @@ earlier_run() {
 # ---- 1. the executable's folder is read-only ----------------------------
 
 case_read_only() {
+    end_readers
     local dir=$base/ro tag=ro
     if ! mount_tmpfs "$dir" 4m; then
         skip "read-only folder" "$why"
@@ -333,6 +336,7 @@ fill_disk() {
 }
 
 case_disk_full() {
+    end_readers
     local dir=$base/full tag=full
     if ! mount_tmpfs "$dir" 2m; then
         skip "full disk" "$why"
@@ -412,6 +416,7 @@ PY
 # go through a temporary file, and writing over the old one would stop at
 # the end of its last page.
 case_no_room_at_all() {
+    end_readers
     local dir=$base/packed tag=packed i
     if ! mount_tmpfs "$dir" 2m,nr_inodes=16; then
         skip "no room for a file" "$why"
@@ -450,28 +455,8 @@ case_no_room_at_all() {
 
 # ---- 3. another program holds the file --------------------------------------
 
-# hold FILE FLAG: the helper holds FILE, sharing nothing, until FLAG exists.
-hold() {
-    rm -f "$2"
-    : >"$base/holder.log"
-    wine "$holder_exe" "$(wine_path "$1")" "$(wine_path "$2")" >"$base/holder.log" 2>&1 &
-    holder_pid=$!
-    wait_for 10000 eval 'grep -q "^held" "$base/holder.log" || ! _zorva_alive "$holder_pid"' &&
-        grep -q "^held" "$base/holder.log"
-}
-
-release() {
-    local rc
-    : >"$1"
-    wait_for 5000 eval '! _zorva_alive "$holder_pid"'
-    wait "$holder_pid"
-    rc=$?
-    holder_pid=
-    rm -f "$1"
-    [ "$rc" -eq 0 ] && grep -q "^released" "$base/holder.log"
-}
-
 case_held() {
+    end_readers
     local dir=$base/held tag=held flag=$base/release-flag
     mkdir -p "$dir" && cp "$exe" "$dir/" || return
     earlier_run $tag "$dir" "$books/first.txt" || return
@@ -597,7 +582,7 @@ screen_position() {
 # them Wine gives the keys to (measured: they went to the other one).
 activate() {
     screen_position "$1" || return 1
-    xdotool mousemove $((X + 100)) $((Y + 12)) sleep 0.05 click 1 2>/dev/null
+    click_at $((X + 100)) "$(caption_y "$X" "$Y")"
     focus_on "$1"
 }
 
@@ -609,7 +594,8 @@ dialog_in() {
     win=$1
     for try in 1 2 3; do
         activate "$win"
-        sleep 0.1
+        screen_position "$win"
+        await_foreground "$(xdotool getwindowname "$win" 2>/dev/null)" "$X" "$Y"
         open_dialog && return 0
     done
     return 1
@@ -640,6 +626,7 @@ whose_state() {
 }
 
 case_two_copies() {
+    end_readers
     local dir=$base/two w1 w2 p1 p2 d1 d2 round b1 b2 dlg rc1 rc2 title="Zorvaline - first.txt"
     local left1=$books/first.txt left2=$books/first.txt
     mkdir -p "$dir" && cp "$exe" "$dir/" || return
@@ -660,8 +647,10 @@ case_two_copies() {
     fi
     win=$w2
     screen_position "$win"
-    xdotool mousemove $((X + 200)) $((Y + 12)) sleep 0.1 mousedown 1 sleep 0.1 \
-        mousemove $((X + 200 + SECOND_X)) $((Y + 12 + SECOND_Y)) sleep 0.1 mouseup 1 2>/dev/null
+    click_gap $((X + 200)) "$(caption_y "$X" "$Y")"
+    xdotool mousemove $((X + 200)) "$(caption_y "$X" "$Y")" sleep 0.1 mousedown 1 sleep 0.1 \
+        mousemove $((X + 200 + SECOND_X)) $(($(caption_y "$X" "$Y") + SECOND_Y)) sleep 0.1 mouseup 1 2>/dev/null
+    clicked $((X + 200 + SECOND_X)) $(($(caption_y "$X" "$Y") + SECOND_Y))
     if ! wait_for 3000 eval 'screen_position "$w2" && [ "$X,$Y" = "$SECOND_X,$SECOND_Y" ]'; then
         fail "two copies, second" "its window is at $X,$Y after the drag, expected $SECOND_X,$SECOND_Y"
         return
@@ -680,15 +669,14 @@ case_two_copies() {
             return
         }
         d1=$dlg
-        type_text "$(wine_path "$b1")"
+        type_text "$(wine_path "$b1")" || { fail "two copies, round $round" "the first copy's dialog never held the path"; return; }
         dialog_in "$w2" || {
             shoot "$base/two-round-$round.png"
             fail "two copies, round $round" "no open dialog in the second copy (see two-round-$round.png)"
             return
         }
         d2=$dlg
-        type_text "$(wine_path "$b2")"
-        sleep 0.1
+        type_text "$(wine_path "$b2")" || { fail "two copies, round $round" "the second copy's dialog never held the path"; return; }
         if [ $((round % 2)) = 1 ]; then
             activate "$d1" && xdotool key Return 2>/dev/null
             activate "$d2" && xdotool key Return 2>/dev/null
@@ -711,9 +699,9 @@ case_two_copies() {
 
     # Both close boxes, one right after the other.
     screen_position "$w1"
-    xdotool mousemove $((X + 600 - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
+    click_at "$(close_box_x "$X" "$Y" 600)" "$(caption_y "$X" "$Y")"
     screen_position "$w2"
-    xdotool mousemove $((X + 600 - 14)) $((Y + 13)) sleep 0.05 click 1 2>/dev/null
+    click_at "$(close_box_x "$X" "$Y" 600)" "$(caption_y "$X" "$Y")"
     if ! wait_for 8000 eval '! _zorva_alive "$p1" && ! _zorva_alive "$p2"'; then
         fail "two copies, close" "a copy still runs 8 s after the clicks on the close boxes"
         return
@@ -734,6 +722,7 @@ case_two_copies() {
 # A private Xvfb: the pixel checks need a known, empty screen.
 export ZORVA_OWN_XVFB=1
 wine_session_start "$work" || exit 1
+probe_start "$exe" || exit 1
 base=$ZORVA_SESSION_DIR/blackbox-faults
 # Mounts left by a run that was killed outright.
 for m in "$base/ro" "$base/full" "$base/packed"; do

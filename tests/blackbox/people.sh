@@ -1,0 +1,395 @@
+#!/usr/bin/env bash
+# Black-box test of what a person meets while reading: the settings file
+# held by another program between two opens, a book another program holds
+# open, double clicks on the toolbar's AUTO and Open buttons, and the keys
+# after a dialog was cancelled. Runs the real exe under Wine on a private
+# Xvfb and judges by window titles, Wine's foreground window and screenshots.
+#
+#   tests/blackbox/people.sh EXE HOLD_EXE [WORKDIR]
+#
+# HOLD_EXE is the helper that holds a file open (zorva_hold_file.exe of the
+# Windows test build). WORKDIR holds the Wine session (default build/wine,
+# shared with the other Wine tests). App folders, books and screenshots go to
+# WORKDIR/blackbox-people/. Each check prints "ok NAME" or "FAIL NAME: why";
+# the exit status is 0 only when no check failed.
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 EXE HOLD_EXE [WORKDIR]" >&2
+    exit 2
+fi
+# CI may start us with stdin closed; nothing here reads it.
+exec </dev/null
+
+here=$(cd "$(dirname "$0")" && pwd -P)
+root=$(cd "$here/../.." && pwd -P)
+. "$root/tools/wine-session.sh"
+. "$here/lib.sh"
+
+for f in "$1" "$2"; do
+    if [ ! -f "$f" ]; then
+        echo "blackbox-people: no such file: $f" >&2
+        exit 2
+    fi
+done
+exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
+holder_exe=$(cd "$(dirname "$2")" && pwd -P)/$(basename "$2")
+work=${3:-$root/build/wine}
+exe_name=$(basename "$exe")
+
+UNTITLED='Zorvaline - Без имени'
+OPEN_TITLE='Открыть'
+MESSAGE_TITLE='Сообщение от Zorvaline'
+
+reader_pid=
+win=
+holder_pid=
+t_start=$(now_ms)
+
+cleanup() {
+    end_readers
+    if [ -n "$holder_pid" ] && _zorva_alive "$holder_pid"; then
+        kill "$holder_pid" 2>/dev/null
+        wait "$holder_pid" 2>/dev/null
+    fi
+    wine_session_stop
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# Plain lines of numbered text, so that every page looks different.
+make_book() {
+    awk -v n="$2" -v tag="$3" 'BEGIN {
+        for (i = 1; i <= n; i++)
+            printf "%s, line %d: a quiet road %d runs past the old mill %d and the river.\r\n", tag, i, i * 7, i * 13
+    }' >"$1"
+}
+
+# ---- the reader ---------------------------------------------------------------
+
+# fresh_reader NAME DIR: a copy of the exe in DIR with no settings file,
+# started, its welcome text painted.
+fresh_reader() {
+    end_readers
+    rm -rf "$2"
+    mkdir -p "$2" && cp "$exe" "$2/" || return 1
+    start_reader "$2/$exe_name"
+    if ! await_title "$UNTITLED"; then
+        fail "$1" "no window titled '$UNTITLED' within 30 s (windows: $(window_names))"
+        return 1
+    fi
+    wait_for 5000 eval 'grab_view "$base/tmp-view.png"; [ "$(count_dark "$base/tmp-view.png")" -gt 0 ]'
+}
+
+open_count() { xdotool search --onlyvisible --name "^$OPEN_TITLE\$" 2>/dev/null | wc -l; }
+
+# await_dialog: an open dialog is up and in the foreground; sets $dlg.
+await_dialog() {
+    wait_for 5000 eval 'dlg=$(find_window "$OPEN_TITLE"); [ -n "$dlg" ]' || return 1
+    await_focus "$dlg" || focus_on "$dlg"
+    await_foreground "$OPEN_TITLE"
+}
+
+# cancel_dialogs: Escape to each open dialog until none is left.
+cancel_dialogs() {
+    local i
+    for i in 1 2 3 4; do
+        [ "$(open_count)" -eq 0 ] && return 0
+        await_dialog
+        xdotool key Escape 2>/dev/null
+        wait_for 3000 eval '[ "$(open_count)" -eq 0 ]'
+    done
+    [ "$(open_count)" -eq 0 ]
+}
+
+# open_book NAME PATH: the path typed into the open dialog; the book's title.
+open_book() {
+    press ctrl+o
+    if ! await_dialog; then
+        fail "$1" "no window titled '$OPEN_TITLE' within 5 s of Ctrl+O"
+        return 1
+    fi
+    if ! type_text "$(wine_path "$2")"; then
+        fail "$1" "the open dialog's name box never held the typed path"
+        return 1
+    fi
+    xdotool key Return 2>/dev/null
+    if ! await_title "Zorvaline - $(basename "$2")" 5000; then
+        shoot "$base/open-failed.png"
+        fail "$1" "no window titled 'Zorvaline - $(basename "$2")' (windows: $(window_names); see open-failed.png)"
+        return 1
+    fi
+    await_foreground "Zorvaline - $(basename "$2")"
+    ok "$1: title 'Zorvaline - $(basename "$2")'"
+}
+
+# page_on N NAME OUT: N Next keys, each showing a new page; OUT the last.
+page_on() {
+    local i
+    stable grab_view "$base/tmp-prev.png"
+    for i in $(seq "$1"); do
+        press Next
+        if ! observe "$base/tmp-prev.png" "$base/tmp-cur.png" 3000; then
+            fail "$2" "Next number $i did not change the view"
+            return 1
+        fi
+        mv -f "$base/tmp-cur.png" "$base/tmp-prev.png"
+    done
+    mv -f "$base/tmp-prev.png" "$3"
+    ok "$2: $1 Next key(s), each a new page"
+}
+
+# no_message NAME TAG: no message box is up; one that is gets shot and
+# closed, so the case can go on.
+no_message() {
+    local box
+    box=$(find_window "$MESSAGE_TITLE")
+    if [ -n "$box" ]; then
+        shoot "$base/message-$2.png"
+        fail "$1" "a window '$MESSAGE_TITLE' is up (see message-$2.png)"
+        focus_on "$box"
+        xdotool key Return 2>/dev/null
+        wait_for 3000 eval '[ -z "$(find_window "$MESSAGE_TITLE")" ]'
+        return 1
+    fi
+    ok "$1: no message"
+}
+
+# Toolbar buttons by their x in the panel; all are 24 high at y 1.
+OPEN_X=5
+SLOWER_X=95
+AUTO_X=305
+AUTO_W=50
+click_button() { click_at $((PX + $1 + ${3:-24} / 2)) $((PY + 13)) ${2:+double}; }
+grab_auto() { grab "$1" $((PX + AUTO_X)) $((PY + 1)) "$AUTO_W" 24; }
+
+# ---- 1. the settings file held between two opens ------------------------------
+
+case_settings_held() {
+    local dir=$base/held-cfg flag=$base/release-cfg
+    fresh_reader "settings held" "$dir" || return
+    # A first open writes zorva.cfg, so there is a file to hold.
+    open_book "settings held, first open" "$books/first.txt" || return
+    stable grab_view "$base/view-first-top.png"
+    if [ ! -f "$dir/zorva.cfg" ]; then
+        fail "settings held set-up" "no zorva.cfg after a book was opened"
+        return
+    fi
+    if ! hold "$dir/zorva.cfg" "$flag"; then
+        fail "settings held set-up" "the helper could not hold zorva.cfg: $(cat "$base/holder.log")"
+        return
+    fi
+    ok "settings held set-up: another program holds zorva.cfg, sharing nothing"
+    page_on 3 "settings held, page the first book" "$base/view-first-left.png" || { release "$flag"; return; }
+    open_book "settings held, open another book" "$books/second.txt" || { release "$flag"; return; }
+    page_on 1 "settings held, page the second book" "$base/view-second-left.png" || { release "$flag"; return; }
+    open_book "settings held, the first book again" "$books/first.txt" || { release "$flag"; return; }
+    stable grab_view "$base/view-first-back.png"
+    shoot "$base/settings-held-back.png"
+    if same "$base/view-first-back.png" "$base/view-first-left.png"; then
+        ok "settings held: the first book comes back at the page it was left at"
+    else
+        fail "settings held" "the first book came back $(same "$base/view-first-back.png" "$base/view-first-top.png" &&
+            echo "at its top" || echo elsewhere), not at the page it was left at (see view-first-back.png)"
+    fi
+    no_message "settings held, after the opens" settings-held
+    close_reader "settings held, close"
+    release "$flag" || fail "settings held" "the helper did not let go: $(cat "$base/holder.log")"
+}
+
+# ---- 2. a book another program holds open -------------------------------------
+
+case_book_held() {
+    local dir=$base/held-book flag=$base/release-book
+    fresh_reader "held book" "$dir" || return
+    stable grab_view "$base/view-held-book-before.png"
+    if ! hold "$books/held.txt" "$flag" shareread; then
+        fail "held book set-up" "the helper could not hold held.txt: $(cat "$base/holder.log")"
+        return
+    fi
+    ok "held book set-up: another program has held.txt open for writing, sharing reading"
+    press ctrl+o
+    if ! await_dialog; then
+        fail "held book" "no window titled '$OPEN_TITLE' within 5 s of Ctrl+O"
+        release "$flag"
+        return
+    fi
+    if ! type_text "$(wine_path "$books/held.txt")"; then
+        fail "held book" "the open dialog's name box never held the typed path"
+        release "$flag"
+        return
+    fi
+    xdotool key Return 2>/dev/null
+    # Either the book's title or the message; whichever comes first.
+    wait_for 5000 eval 'title_is "Zorvaline - held.txt" || [ -n "$(find_window "$MESSAGE_TITLE")" ]'
+    shoot "$base/held-book.png"
+    if ! no_message "held book, opened" held-book; then
+        : # the message is the fault, and it is closed
+    elif ! title_is "Zorvaline - held.txt"; then
+        fail "held book" "no message, but the title is '$(xdotool getwindowname "$win" 2>/dev/null)'"
+    else
+        stable grab_view "$base/view-held-book.png"
+        if same "$base/view-held-book.png" "$base/view-held-book-before.png" ||
+            [ "$(count_dark "$base/view-held-book.png")" -lt 1000 ]; then
+            fail "held book" "the title is the book's, but the view does not show its text"
+        else
+            ok "held book: it opens, title 'Zorvaline - held.txt', its text shown"
+        fi
+    fi
+    close_reader "held book, close"
+    release "$flag" || fail "held book" "the helper did not let go: $(cat "$base/holder.log")"
+}
+
+# ---- 5. double clicks on AUTO and on Open ---------------------------------------
+
+case_double_clicks() {
+    local dir=$base/double stopped=$base/auto-stopped.png running=$base/auto-running.png
+    local now=$base/auto-now.png before=$base/view-auto-before.png after=$base/view-auto-after.png
+    fresh_reader "double clicks" "$dir" || return
+    open_book "double clicks, open a book" "$books/first.txt" || return
+
+    # One click each way shows both pictures of AUTO.
+    stable grab_auto "$stopped"
+    click_button $AUTO_X "" $AUTO_W
+    if ! wait_for 3000 eval 'grab_auto "$running"; ! same "$running" "$stopped"'; then
+        fail "AUTO, one click" "the button's picture did not change (see $running)"
+        return
+    fi
+    click_button $AUTO_X "" $AUTO_W
+    if ! wait_for 3000 eval 'grab_auto "$now"; same "$now" "$stopped"'; then
+        fail "AUTO, a second click" "the button does not show stopped again (see $now)"
+        return
+    fi
+    ok "AUTO: one click starts auto-scroll and one stops it, each with its picture"
+
+    stable grab_view "$before"
+    click_button $AUTO_X double $AUTO_W
+    # The button shows the last state it is put in; the view shows whether
+    # the scroll runs.
+    wait_for 3000 eval 'grab_auto "$now"; same "$now" "$running"'
+    if observe "$before" "$after" 5000 && same "$now" "$running"; then
+        ok "AUTO, a double click: auto-scroll runs and the button shows running"
+    elif same "$now" "$stopped"; then
+        fail "AUTO, a double click" "the button shows stopped and the page stands still: it toggled twice"
+    else
+        fail "AUTO, a double click" "the button shows $(same "$now" "$running" && echo running || echo neither picture) and the view $(same "$before" "$after" && echo "stands still" || echo moves)"
+    fi
+    # Stopped again for the next steps.
+    grab_auto "$now"
+    same "$now" "$running" && click_button $AUTO_X "" $AUTO_W
+    wait_for 3000 eval 'grab_auto "$now"; same "$now" "$stopped"'
+
+    # A quick double click on Open: one dialog, and once it is cancelled the
+    # reader takes keys again with nothing left to open.
+    click_button $OPEN_X double
+    if ! await_dialog; then
+        fail "Open, a double click" "no window titled '$OPEN_TITLE' within 5 s"
+        return
+    fi
+    shoot "$base/open-double.png"
+    xdotool key Escape 2>/dev/null
+    if ! wait_for 3000 eval '[ "$(open_count)" -eq 0 ]'; then
+        shoot "$base/open-double-left.png"
+        fail "Open, a double click" "one Escape left an open dialog up: a second dialog was opened (see open-double-left.png)"
+        cancel_dialogs
+        return
+    fi
+    # A page turn shows that the reader has handled everything the double
+    # click queued; only then can no second dialog be on its way.
+    await_foreground "Zorvaline - first.txt"
+    stable grab_view "$before"
+    press Next
+    observe "$before" "$after" 3000
+    if [ "$(open_count)" -ne 0 ]; then
+        fail "Open, a double click" "a second open dialog came after the first was cancelled"
+        cancel_dialogs
+    elif same "$before" "$after"; then
+        fail "Open, a double click" "after the dialog was cancelled, Next did not turn the page"
+    else
+        ok "Open, a double click: one dialog; cancelled, the reader turns pages again"
+    fi
+}
+
+# ---- 6. the keys after a toolbar button ----------------------------------------
+
+case_space_after_open() {
+    local dir=$base/space before=$base/view-space-before.png after=$base/view-space-after.png
+    fresh_reader "Space after Open" "$dir" || return
+    open_book "Space after Open, open a book" "$books/first.txt" || return
+    stable grab_view "$before"
+    click_button $OPEN_X
+    if ! await_dialog; then
+        fail "Space after Open" "no window titled '$OPEN_TITLE' within 5 s of a click on Open"
+        return
+    fi
+    xdotool key Escape 2>/dev/null
+    if ! wait_for 3000 eval '[ "$(open_count)" -eq 0 ]'; then
+        fail "Space after Open" "the dialog did not close on Escape"
+        cancel_dialogs
+        return
+    fi
+    await_foreground "Zorvaline - first.txt"
+    press space
+    wait_for 3000 eval '[ "$(open_count)" -ne 0 ] || { grab_view "$after"; ! same "$before" "$after"; }'
+    if [ "$(open_count)" -ne 0 ]; then
+        shoot "$base/space-after-open.png"
+        fail "Space after Open" "Space pressed Open again: a new open dialog is up (see space-after-open.png)"
+        cancel_dialogs
+    elif same "$before" "$after"; then
+        fail "Space after Open" "Space neither turned the page nor opened anything"
+    else
+        ok "Space after Open: the dialog cancelled, Space turns the page"
+    fi
+
+    # Slower at the slowest level changes nothing; the keys still go to the page.
+    press --repeat 70 --delay 10 Left
+    stable grab_view "$before"
+    click_button $SLOWER_X
+    press space
+    if observe "$before" "$after" 3000; then
+        ok "Space after Slower at the slowest level: the page turns"
+    else
+        fail "Space after Slower at the slowest level" "the page stands still: Space went to the button"
+    fi
+
+    # A click in the page's lower half turns it, and gives the keys back to it.
+    stable grab_view "$before"
+    click_button $SLOWER_X
+    click_at $((VX + VW / 2)) $((VY + VH - 10))
+    if ! observe "$before" "$after" 3000; then
+        fail "a click in the page" "the click in the page's lower half did not turn it"
+        return
+    fi
+    mv -f "$after" "$before"
+    press space
+    if observe "$before" "$after" 3000; then
+        ok "Space after Slower and a click in the page: the page turns"
+    else
+        fail "Space after Slower and a click in the page" "the page stands still: the click did not take the keys back"
+    fi
+}
+
+# ---- run ----------------------------------------------------------------------
+
+# A private Xvfb: the pixel checks need a known, empty screen.
+export ZORVA_OWN_XVFB=1
+wine_session_start "$work" || exit 1
+probe_start "$exe" || exit 1
+base=$ZORVA_SESSION_DIR/blackbox-people
+rm -rf "$base"
+books=$base/books
+mkdir -p "$books" || exit 1
+make_book "$books/first.txt" 400 First
+make_book "$books/second.txt" 300 Second
+make_book "$books/held.txt" 200 Held
+
+case_settings_held
+case_book_held
+case_double_clicks
+case_space_after_open
+rm -f "$base"/tmp-*.png
+
+cleanup
+t=$(( ($(now_ms) - t_start) / 100 ))
+echo "blackbox-people: $passed passed, $failed failed ($((t / 10)).$((t % 10)) s; screenshots in $base)"
+[ "$failed" -eq 0 ]
