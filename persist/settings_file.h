@@ -61,7 +61,7 @@ struct FixedSettings {
 // The working state of the settings file, owned by the persistence code.
 struct SettingsFile {
     std::vector<uint8_t> image;     // the file as last read; source of the reserved bytes
-    std::vector<uint8_t> tableCopy; // the file from offset 189 on; the position table is edited here
+    std::vector<uint8_t> tableCopy; // the table the reads and this run's records made; edited here
     bool headerApplied = false;     // for the shell: the fixed part is applied once per run
     std::unordered_set<std::string> madeInRun; // keys of the records recorded in this run
 };

@@ -67,7 +67,9 @@ _zorva_start_xvfb() {
         pid=$!
         for i in $(seq 100); do
             _zorva_alive "$pid" || break
-            if _zorva_display_ok ":$n"; then
+            # The display must be this server's: another one started at the
+            # same moment may answer on it while this one gives up.
+            if _zorva_display_ok ":$n" && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
                 ZORVA_SESSION_XVFB_PID=$pid
                 ZORVA_SESSION_XVFB_DISPLAY=":$n"
                 export DISPLAY=":$n"
