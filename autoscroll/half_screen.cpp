@@ -140,19 +140,26 @@ LRESULT onHalfShift(WPARAM lines, LPARAM cycle)
     if (autoScrollClosing())
         return 1;
     gAutoScroll.frameAfterRepaint = true;
-    gPaintGuard = kGuardStep;
-    if (gViewport.lineCount <= uint64_t(gViewport.topLine) + gViewport.visibleLines - 1) {
+    // The tick holds the guard from the frame's showing until its first
+    // shift, so that no full repaint wipes the frame before the page moves;
+    // from here on it touches nothing but the two atomics it reads, and the
+    // guard passes to this handler. The later shifts take it each. A guard
+    // the main thread holds is left to it.
+    const bool release = tryTakePaintGuard(kGuardStep) != kGuardMain;
+    const bool atEnd = gViewport.lineCount <= uint64_t(gViewport.topLine) + gViewport.visibleLines - 1;
+    if (atEnd) {
         haltAutoScroll();
-        releasePaintGuard();
-        return 1;
+    } else {
+        gAutoScroll.halfLines = gViewport.visibleLines / 2;
+        gViewport.firstLineY = kTopMargin;
+        gViewport.topLine = gViewport.topLine + uint32_t(lines);
+        gAutoScroll.frameTop -= int32_t(uint32_t(lines) * gViewport.lineHeight);
+        fillFramePolyline();
     }
-    gAutoScroll.halfLines = gViewport.visibleLines / 2;
-    gViewport.firstLineY = kTopMargin;
-    gViewport.topLine = gViewport.topLine + uint32_t(lines);
-    gAutoScroll.frameTop -= int32_t(uint32_t(lines) * gViewport.lineHeight);
-    fillFramePolyline();
-    releasePaintGuard();
-    refreshView();
+    if (release)
+        releasePaintGuard();
+    if (!atEnd)
+        refreshView();
     return 1;
 }
 

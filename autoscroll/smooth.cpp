@@ -2,6 +2,7 @@
 // with the paint guard at 2 and draws through the view's own context.
 #include "autoscroll/autoscroll.h"
 
+#include "autoscroll/race_points.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -43,6 +44,7 @@ bool paintBottomRow(int width, int height)
     // Also an empty line wipes the row: left alone, the row scrolled up from
     // below would be copied down the page tick after tick.
     const RECT row = {0, height - 1, width, height};
+    racePoint(RacePoint::SmoothRowDrawn);
     drawScreenLine(gFont.viewDc, screenLine(gLineTable, gDocument, line), firstY + n * lineHeight, row, ETO_CLIPPED);
     return true;
 }
@@ -76,7 +78,9 @@ void smoothTick()
     if (gViewport.firstLineY + lineHeight > 6) {
         gViewport.firstLineY = gViewport.firstLineY - 1;
     } else {
-        gViewport.topLine = gViewport.topLine + 1;
+        const uint32_t top = gViewport.topLine;
+        racePoint(RacePoint::SmoothLineAdvance);
+        gViewport.topLine = top + 1;
         gViewport.firstLineY = kTopMargin;
         SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
     }

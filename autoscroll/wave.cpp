@@ -41,6 +41,8 @@ void moveSeparator(int y)
 // Wipes a row and writes a line of the text into it.
 void writeRow(uint32_t line, int y)
 {
+    if (line >= gViewport.lineCount)
+        return;
     SetBkColor(gFont.viewDc, gFont.backgroundColor);
     gViewport.readingOffset = lineStart(gLineTable, line);
     const ScreenLine screen = screenLine(gLineTable, gDocument, line);
@@ -82,13 +84,16 @@ void waveTick()
     // the counters above moved on, leaving the top one past it: ask again.
     if (!gAutoScroll.autoScrollRunning)
         InvalidateRect(gApp.view, nullptr, FALSE);
+    // Only now: a paint or a key in between would find the row written and
+    // the counters not yet moved on.
+    releasePaintGuard();
 }
 
 void waveStepForward()
 {
     if (autoScrollClosing())
         return;
-    gPaintGuard = kGuardStep;
+    StepPaintHold hold;
     const uint32_t next = gAutoScroll.waveNextLine;
     if (gViewport.lineCount <= uint64_t(gViewport.topLine) + gViewport.visibleLines || next >= gViewport.lineCount) {
         // Past the last page: the repaint brings the top back to the end.
@@ -96,18 +101,17 @@ void waveStepForward()
         syncScrollBar();
         haltAutoScroll();
         InvalidateRect(gApp.view, nullptr, FALSE);
-        releasePaintGuard();
         return;
     }
     gViewport.firstLineY = kTopMargin;
     const int y = rowTop(gAutoScroll.waveRow);
     writeRow(next, y);
     moveSeparator(y + int(gViewport.lineHeight));
-    releasePaintGuard();
 }
 
 void waveStepBack()
 {
+    StepPaintHold hold;
     gViewport.firstLineY = kTopMargin;
     gViewport.topLine = gViewport.topLine - 1;
     gAutoScroll.waveRow = gAutoScroll.waveRow - 1;
@@ -117,18 +121,15 @@ void waveStepBack()
         gAutoScroll.waveNextLine = gViewport.visibleLines.load();
         InvalidateRect(gApp.view, nullptr, FALSE);
         drawSeparator(gFont.backgroundColor);
-        releasePaintGuard();
         return;
     }
     if (gAutoScroll.waveRow == 0)
         gAutoScroll.waveRow = gViewport.visibleLines.load();
-    gPaintGuard = kGuardStep;
     const int y = rowTop(gAutoScroll.waveRow);
     writeRow(gViewport.topLine, y);
     const int separatorY =
         gAutoScroll.waveRow == 1 ? int(gViewport.visibleLines * gViewport.lineHeight) + kTopMargin : y;
     moveSeparator(separatorY);
-    releasePaintGuard();
 }
 
 bool waveLineDown()
@@ -148,6 +149,12 @@ bool waveLineUp()
 {
     if (gAutoScroll.scrollMode != ScrollMode::Wave || !gAutoScroll.autoScrollRunning)
         return false;
+    // A Back into a shorter layout leaves the top line past the end until
+    // the next paint brings it back: the step back starts from there.
+    if (gViewport.topLine > maxTop()) {
+        clampTopLine();
+        putWaveInStep();
+    }
     if (gViewport.topLine != 0)
         waveStepBack();
     return true;

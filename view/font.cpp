@@ -109,6 +109,11 @@ void chooseBackground()
     choice.lpCustColors = gFont.customColors;
     if (!ChooseColorA(&choice))
         return;
-    gFont.backgroundColor = choice.rgbResult;
+    setBackgroundColour(choice.rgbResult);
+}
+
+void setBackgroundColour(COLORREF colour)
+{
+    gFont.backgroundColor = colour;
     InvalidateRect(gApp.view, nullptr, FALSE);
 }

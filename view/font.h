@@ -29,3 +29,5 @@ void recreateFont();
 // The font and background commands; each does nothing when cancelled.
 void chooseFont();
 void chooseBackground();
+// The background command's steps after its dialog.
+void setBackgroundColour(COLORREF colour);

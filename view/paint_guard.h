@@ -26,11 +26,31 @@ void releasePaintGuard();
 void deferPaint();
 
 // Main thread: takes the guard at 1 to replace the text, the table or the
-// font. While a step holds it, the main thread keeps serving the messages
-// that step sends it (it may be waiting on them), and sleeps otherwise.
+// font, or to move the page. While a step holds it, the main thread keeps
+// serving the messages that step sends it (it may be waiting on them), and
+// sleeps otherwise.
 // Returns false when the main thread held it already (nested work), in
 // which case the outer holder releases it.
 bool holdPaintGuard();
+
+// Main thread, in the handlers that draw an auto-scroll step: holds the
+// guard at 2 for a scope unless it is held already, by the tick that sent
+// the handler its message or by the main thread's own command; only a
+// guard it took is let go.
+class StepPaintHold {
+public:
+    StepPaintHold() : took_(tryTakePaintGuard(kGuardStep) == kGuardIdle) {}
+    ~StepPaintHold()
+    {
+        if (took_)
+            releasePaintGuard();
+    }
+    StepPaintHold(const StepPaintHold&) = delete;
+    StepPaintHold& operator=(const StepPaintHold&) = delete;
+
+private:
+    bool took_;
+};
 
 // Holds the guard for a scope on the main thread.
 class MainThreadPaintHold {

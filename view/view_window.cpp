@@ -3,6 +3,7 @@
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
+#include "autoscroll/race_points.h"
 #include "autoscroll/speed.h"
 #include "res/resource.h"
 #include "shell/app.h"
@@ -73,32 +74,49 @@ void drawPage(HDC dc)
     DeleteObject(brush);
 }
 
+// Of the steps only the smooth one draws on the timer thread; a half-screen
+// cycle holds the guard while its frame is up, drawing nothing there.
+bool stepDrawsOnTimerThread()
+{
+    return gAutoScroll.timerMode == ScrollMode::Smooth;
+}
+
 void onPaint(HWND window)
 {
-    // The half-screen frame requests come first, before the guard.
-    if (paintFrameOnly(window))
-        return;
     const uint8_t found = tryTakePaintGuard(kGuardMain);
-    if (found == kGuardStep) {
-        // A step is drawing: validate now, paint once it lets go.
-        PAINTSTRUCT ps;
-        BeginPaint(window, &ps);
-        EndPaint(window, &ps);
+    const bool framePaint = gAutoScroll.frameShowPending || gAutoScroll.frameErasePending;
+    if (found == kGuardStep && (!framePaint || stepDrawsOnTimerThread())) {
+        // A step is drawing: validate now, paint once it lets go. Not
+        // BeginPaint: the view's own device context is the step's too.
+        ValidateRect(window, nullptr);
+        racePoint(RacePoint::PaintPutOff);
         deferPaint();
         return;
     }
     const bool took = found == kGuardIdle;
+    // The half-screen frame requests come first, before the page.
+    if (paintFrameOnly(window)) {
+        if (took)
+            releasePaintGuard();
+        return;
+    }
+    // A running wave is a ring of rows: a paint draws the whole page in
+    // order from the top line, and the wave starts again on it at the top.
+    const bool wave = gAutoScroll.scrollMode == ScrollMode::Wave && gAutoScroll.autoScrollRunning;
+    if (wave)
+        InvalidateRect(window, nullptr, FALSE);
     PAINTSTRUCT ps;
     BeginPaint(window, &ps);
     if (gViewport.documentShown) {
         readViewSize();
         drawPage(gFont.viewDc ? gFont.viewDc : ps.hdc);
+        if (wave)
+            keepWaveInStep();
+        paintFrameAfterRepaint(gFont.viewDc ? gFont.viewDc : ps.hdc, ps.rcPaint);
     }
+    EndPaint(window, &ps);
     if (took)
         releasePaintGuard();
-    if (gViewport.documentShown)
-        paintFrameAfterRepaint(gFont.viewDc ? gFont.viewDc : ps.hdc, ps.rcPaint);
-    EndPaint(window, &ps);
 }
 
 void postPageKey(WPARAM key)

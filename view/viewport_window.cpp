@@ -110,20 +110,41 @@ void relayout()
     showLayout(table);
 }
 
+// The smooth step reads, moves and writes back the top line on the timer
+// thread: a command moves it only under the guard, as the steps do.
 void goToPercent(uint32_t percent)
 {
+    MainThreadPaintHold hold;
     moveToPercent(percent);
     refreshView();
 }
 
 void onBack()
 {
+    MainThreadPaintHold hold;
     if (takeBackStack())
         refreshView();
 }
 
 void onNavigationKey(WPARAM key)
 {
+    switch (key) {
+    case VK_LEFT:
+        SendDlgItemMessageA(gApp.panel, IDC_TB_SLOWER, BM_CLICK, 0, 0);
+        SetFocus(gApp.mainWindow);
+        return;
+    case VK_RIGHT:
+        SendDlgItemMessageA(gApp.panel, IDC_TB_FASTER, BM_CLICK, 0, 0);
+        SetFocus(gApp.mainWindow);
+        return;
+    case VK_INSERT:
+    case VK_NUMPAD0:
+        SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_AUTOSCROLL, 0);
+        return;
+    default:
+        break;
+    }
+    MainThreadPaintHold hold;
     bool moved = false;
     switch (key) {
     case VK_SPACE:
@@ -145,18 +166,6 @@ void onNavigationKey(WPARAM key)
     case VK_END:
         moved = goEnd();
         break;
-    case VK_LEFT:
-        SendDlgItemMessageA(gApp.panel, IDC_TB_SLOWER, BM_CLICK, 0, 0);
-        SetFocus(gApp.mainWindow);
-        return;
-    case VK_RIGHT:
-        SendDlgItemMessageA(gApp.panel, IDC_TB_FASTER, BM_CLICK, 0, 0);
-        SetFocus(gApp.mainWindow);
-        return;
-    case VK_INSERT:
-    case VK_NUMPAD0:
-        SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_AUTOSCROLL, 0);
-        return;
     default:
         return;
     }
@@ -175,6 +184,7 @@ void onVerticalScroll(WPARAM wParam)
 {
     if (!gViewport.documentShown)
         return;
+    MainThreadPaintHold hold;
     bool moved = false;
     switch (LOWORD(wParam)) {
     case SB_LINEUP:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,7 +24,9 @@
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
+#include "tests/window/race_points.h"
 #include "view/document.h"
+#include "view/font.h"
 #include "view/viewport.h"
 
 namespace {
@@ -201,6 +204,76 @@ TEST_F(AutoScrollStress, SurvivesResizesBooksFontsAndRepaintsAtTopSpeed)
     clickAuto();
     EXPECT_TRUE(zw::pumpUntil([] { return gViewport.topLine >= 1; }, za::kPatience));
     ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+}
+
+class SmoothRace : public AutoScrollTest {
+protected:
+    void SetUp() override
+    {
+        AutoScrollTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(sizeView(400, 8, 7));
+    }
+};
+
+// Page Down at the moment the smooth step has read the top line it is about
+// to move on: neither may write back a top line read before the other moved
+// it. Every Page Down moves a page, every line the step moved counts once.
+TEST_F(SmoothRace, PageDownsWhileTheStepMovesTheTopLineOnAreAllKept)
+{
+    zw::showDocument(za::shortLines(0, 1500));
+    const uint32_t page = pageLines() - 1;
+    za::MessageSpy spy(gApp.mainWindow, {UM_SYNCVIEW});
+    zr::PauseAt pause(RacePoint::SmoothLineAdvance, 30);
+    clickAuto();
+    ASSERT_TRUE(running());
+    constexpr uint32_t kPageDowns = 20;
+    for (uint32_t k = 0; k < kPageDowns; ++k) {
+        const uint32_t seen = zr::passes(RacePoint::SmoothLineAdvance);
+        ASSERT_TRUE(zw::pumpUntil([&] { return zr::passes(RacePoint::SmoothLineAdvance) > seen; }, za::kPatience));
+        zw::pressKey(VK_NEXT);
+    }
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    // All of them: those served while a Page Down waited count as nested in it.
+    const uint32_t lines = uint32_t(spy.count(UM_SYNCVIEW));
+    EXPECT_EQ(gViewport.topLine.load(), kPageDowns * page + lines)
+        << kPageDowns << " Page Downs of " << page << " lines and " << lines << " lines of the step";
+}
+
+// Paints of the view asked for again and again while the smooth step runs
+// at its top speed: one that comes while the step draws is put off, and
+// must leave the view's own device context, through which the step draws
+// its bottom row, as it is: a paint begun on it clips the step's row away.
+TEST_F(SmoothRace, PaintsPutOffWhileTheStepDrawsLeaveItsDeviceContextAlone)
+{
+    zw::showDocument(za::shortLines(0, 1500));
+    std::atomic<int> rows{0};
+    std::atomic<int> clipped{0};
+    RECT clipSeen = {};
+    const int height = height_;
+    zr::LookAt look(RacePoint::SmoothRowDrawn, [&] {
+        RECT box = {};
+        const int kind = GetClipBox(gFont.viewDc, &box);
+        ++rows;
+        if (kind == ERROR || kind == NULLREGION || box.top > height - 1 || box.bottom < height) {
+            clipSeen = box;
+            ++clipped;
+        }
+    });
+    clickAuto();
+    ASSERT_TRUE(running());
+    const uint32_t first = zr::passes(RacePoint::PaintPutOff);
+    const DWORD begun = GetTickCount();
+    while (zr::passes(RacePoint::PaintPutOff) - first < 200 && GetTickCount() - begun < 3000) {
+        InvalidateRect(gApp.view, nullptr, FALSE);
+        UpdateWindow(gApp.view);
+        zw::pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    const uint32_t putOff = zr::passes(RacePoint::PaintPutOff) - first;
+    std::printf("%u paints put off, %d bottom rows drawn\n", putOff, rows.load());
+    EXPECT_GT(putOff, 0u) << "no paint came while the step drew";
+    EXPECT_EQ(clipped, 0) << "the step drew its bottom row clipped to " << clipSeen.left << "," << clipSeen.top
+                          << "-" << clipSeen.right << "," << clipSeen.bottom;
 }
 
 UINT gTimerAtClose = 0;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
@@ -50,20 +53,23 @@ protected:
         return za::repaintedView();
     }
 
-    // Pages in order that hold every line up to `last`, taken once the run
-    // is over; a line's row looks the same in whichever row it is drawn.
+    // Pages in order that hold every line up to `last`, in the background
+    // colour now set, taken once the run is over; a line's row looks the
+    // same in whichever row it is drawn.
     void takeReferences(uint32_t last)
     {
         for (uint32_t top = 0; top <= last; top += kRows)
-            references_.emplace(top, pageFrom(top));
+            references_.emplace(std::make_pair(gFont.backgroundColor, top), pageFrom(top));
     }
 
-    // Row `row` of `shot` holds line `line`: the row below its first pixel
-    // row, which the separator and its erasing may touch.
-    testing::AssertionResult rowHolds(const zw::Shot& shot, uint32_t row, uint32_t line) const
+    // Row `row` of `shot` holds line `line` on the background `colour`: the
+    // row below its first pixel row, which the separator and its erasing
+    // may touch.
+    testing::AssertionResult rowHolds(const zw::Shot& shot, uint32_t row, uint32_t line,
+                                      COLORREF colour = za::kWhite) const
     {
         const uint32_t top = line / kRows * kRows;
-        const auto found = references_.find(top);
+        const auto found = references_.find(std::make_pair(colour, top));
         if (found == references_.end())
             return testing::AssertionFailure() << "no reference page for line " << line;
         const testing::AssertionResult same = za::sameBand(shot, rowTop(row) + 1, found->second,
@@ -106,7 +112,7 @@ protected:
         EXPECT_EQ(gAutoScroll.waveRow.load(), row);
     }
 
-    std::map<uint32_t, zw::Shot> references_;
+    std::map<std::pair<COLORREF, uint32_t>, zw::Shot> references_;
 };
 
 TEST_F(AutoScrollWave, TimerOverwritesRowAfterRowThenStopsAtTheEndShowingTheLastPage)
@@ -176,7 +182,7 @@ TEST_F(AutoScrollWave, TimerOverwritesRowAfterRowThenStopsAtTheEndShowingTheLast
     EXPECT_EQ(topAtEnd, lastPage);
     EXPECT_EQ(percentAtEnd, "100%");
     EXPECT_EQ(scrollAtEnd, int(lastPage));
-    EXPECT_TRUE(za::samePixels(end, references_.at(lastPage)));
+    EXPECT_TRUE(za::samePixels(end, references_.at({za::kWhite, lastPage})));
     EXPECT_TRUE(noSeparator(end));
 }
 
@@ -421,5 +427,118 @@ const Jump kJumps[] = {
 
 INSTANTIATE_TEST_SUITE_P(AutoScroll, WaveJumps, testing::ValuesIn(kJumps),
                          [](const testing::TestParamInfo<Jump>& info) { return std::string(info.param.name); });
+
+// On the book's last page, a Back to a place past the end of this book
+// (taken in a longer one), then Line Up before any repaint: the wave's step
+// back starts from the end of this book, not from past its line table.
+TEST_F(AutoScrollWave, LineUpAfterABackPastTheEndStepsBackFromTheLastPage)
+{
+    useMode(ScrollMode::Wave, 1);
+    zw::showDocument(za::shortLines(0, 300));
+    zw::dragThumbTo(250);
+    zw::pressKey(VK_NEXT); // Back goes to 250 from here
+    const uint32_t count = 30;
+    zw::showDocument(za::unevenLines(0, int(count)), true);
+    const uint32_t lastPage = maxTop();
+    zw::dragThumbTo(int(lastPage));
+    ASSERT_EQ(gViewport.topLine.load(), lastPage);
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+
+    // Sent one after the other: no paint clamps the top line between them.
+    SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_BACK, 0);
+    ASSERT_GT(gViewport.topLine.load(), count) << "Back did not go past the end";
+    SendMessageA(gApp.mainWindow, WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(gViewport.topLine.load(), lastPage - 1);
+    EXPECT_EQ(gViewport.readingOffset.load(), lineStart(gLineTable, lastPage - 1));
+    EXPECT_EQ(gAutoScroll.waveNextLine.load(), lastPage - 1 + kRows);
+    EXPECT_EQ(gAutoScroll.waveRow.load(), kRows);
+    zw::pump();
+    const zw::Shot after(gApp.view);
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    EXPECT_TRUE(za::samePixels(after, pageFrom(lastPage - 1)));
+}
+
+// The wave at its top speed while the reader acts, each time right after a
+// row was written, while the tick has still to move its counters on: at
+// every step the rows, read from the seam down and round from the top, are
+// consecutive lines of the book.
+struct WaveStress {
+    const char* name;
+    bool keys;    // Page Down and Line Up, by turns
+    bool colours; // the background colour changed, by turns with nothing
+};
+
+class WaveRace : public AutoScrollWave, public testing::WithParamInterface<WaveStress> {};
+
+TEST_P(WaveRace, StaysInStepAtTopSpeed)
+{
+    constexpr COLORREF kColours[2] = {za::kWhite, RGB(255, 255, 200)};
+    constexpr size_t kSteps = 36;
+    useMode(ScrollMode::Wave, 61);
+    zw::showDocument(za::unevenLines(0, 1000));
+    // Whether a repaint was due when the step came: it then wrote on a page
+    // about to be drawn again in order.
+    std::vector<bool> repaintDue;
+    za::MessageSpy spy(gApp.mainWindow, {UM_WAVELINE}, true);
+    spy.shootWhile = [&] {
+        repaintDue.push_back(GetUpdateRect(gApp.view, nullptr, FALSE) != FALSE);
+        return spy.countFromOtherThread(UM_WAVELINE) < kSteps;
+    };
+    size_t changes = 0;
+    size_t keys = 0;
+    spy.onRecord = [&](const za::MessageSpy::Record& r) {
+        const size_t step = spy.records().size();
+        if (!r.fromOtherThread || step > kSteps || step % 2)
+            return;
+        if (GetParam().colours)
+            setBackgroundColour(kColours[++changes % 2]);
+        if (GetParam().keys)
+            PostMessageA(gApp.mainWindow, WM_KEYDOWN, keys++ % 2 ? VK_UP : VK_NEXT, 1);
+    };
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+    ASSERT_TRUE(zw::pumpUntil([&] { return spy.countFromOtherThread(UM_WAVELINE) >= kSteps; }, za::kPatience));
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+
+    const auto& records = spy.records();
+    uint32_t last = 0;
+    for (const auto& r : records)
+        last = std::max(last, r.waveNextLineBefore);
+    for (const COLORREF colour : kColours) {
+        setBackgroundColour(colour);
+        takeReferences(last);
+    }
+    setBackgroundColour(za::kWhite);
+    size_t checked = 0;
+    for (size_t k = 0; k < records.size() && k < kSteps; ++k) {
+        const auto& r = records[k];
+        if (!r.fromOtherThread || !r.view || repaintDue[k])
+            continue;
+        SCOPED_TRACE("step " + std::to_string(k) + ": line " + std::to_string(r.waveNextLineBefore) +
+                     " into row " + std::to_string(r.waveRowBefore));
+        ++checked;
+        EXPECT_EQ(r.waveNextLineBefore, r.topLineBefore + kRows) << "counters out of step";
+        // Each row in either colour: a repaint in the new one may still be due.
+        for (uint32_t row = 1; row <= kRows; ++row) {
+            const uint32_t back = (r.waveRowBefore + kRows - row) % kRows;
+            if (r.waveNextLineBefore < back)
+                continue;
+            const uint32_t line = r.waveNextLineBefore - back;
+            EXPECT_TRUE(rowHolds(*r.view, row, line, kColours[0]) || rowHolds(*r.view, row, line, kColours[1]))
+                << "row " << row << " does not hold line " << line;
+        }
+    }
+    EXPECT_GE(checked, kSteps / 2);
+    std::printf("%zu steps checked, %zu colour changes, %zu keys\n", checked, changes, keys);
+}
+
+const WaveStress kWaveStresses[] = {
+    {"PageDownsAndLineUps", true, false},
+    {"ColourChanges", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(AutoScroll, WaveRace, testing::ValuesIn(kWaveStresses),
+                         [](const testing::TestParamInfo<WaveStress>& info) { return std::string(info.param.name); });
 
 } // namespace
