@@ -33,8 +33,9 @@ namespace {
 
 using za::AutoScrollTest;
 
-constexpr int kRounds = 40;
-constexpr DWORD kRunLimitMs = 45000;
+constexpr int kPhaseRounds = 12;
+// Only a stuck run comes near this.
+constexpr DWORD kRunLimitMs = 90000;
 // Beyond this the main thread is taken as stuck: the process ends with a
 // message instead of waiting for the test runner's own timeout.
 constexpr DWORD kWatchdogMs = 120000;
@@ -128,19 +129,20 @@ TEST_F(AutoScrollStress, SurvivesResizesBooksFontsAndRepaintsAtTopSpeed)
     int rounds = 0;
     int restarts = 0;
     // Smooth first; HalfScreen until a cycle has shifted the page (its
-    // first frame comes 3 s after the change), at most 10 s; Wave last.
+    // first frame comes 3 s after the change), however long a busy machine
+    // takes for it; Wave last. The phases go by what happened, not by time.
     size_t phase = 0;
-    DWORD phaseBegun = begun;
     int phaseRounds = 0;
-    for (; rounds < kRounds && GetTickCount() - begun < kRunLimitMs; ++rounds, ++phaseRounds) {
+    for (;; ++rounds, ++phaseRounds) {
         SCOPED_TRACE("round " + std::to_string(rounds));
         const bool shifted = spy.countFromOtherThread(UM_HALFSHIFT) > 0;
-        if ((phase == 0 && phaseRounds >= 12) ||
-            (phase == 1 && ((shifted && phaseRounds >= 8) || GetTickCount() - phaseBegun > 10000))) {
+        if ((phase == 0 && phaseRounds >= kPhaseRounds) || (phase == 1 && shifted && phaseRounds >= kPhaseRounds)) {
             switchModeWhileRunning(modes[++phase]);
-            phaseBegun = GetTickCount();
             phaseRounds = 0;
         }
+        if (phase == 2 && phaseRounds >= kPhaseRounds)
+            break;
+        ASSERT_LT(GetTickCount() - begun, kRunLimitMs) << "still in phase " << phase << " after " << rounds << " rounds";
         if (!running()) {
             // The end of a book stops it; the reader starts it again.
             zw::pressKey(VK_INSERT);
@@ -168,7 +170,9 @@ TEST_F(AutoScrollStress, SurvivesResizesBooksFontsAndRepaintsAtTopSpeed)
             UpdateWindow(gApp.view);
             break;
         case 5:
-            zw::pressKey(rounds % 2 ? VK_NEXT : VK_HOME);
+            // In HalfScreen the end of a book would stop the run, and the
+            // start after it puts the next cycle a whole period off.
+            zw::pressKey(rounds % 2 && phase != 1 ? VK_NEXT : VK_HOME);
             zw::pressKey(VK_DOWN);
             break;
         default:
@@ -190,7 +194,6 @@ TEST_F(AutoScrollStress, SurvivesResizesBooksFontsAndRepaintsAtTopSpeed)
                 "shifts, %u wave rows from the timer\n",
                 rounds, GetTickCount() - begun, restarts, unsigned(spy.countFromOtherThread(UM_SYNCVIEW)),
                 unsigned(spy.countFromOtherThread(UM_HALFSHIFT)), unsigned(spy.countFromOtherThread(UM_WAVELINE)));
-    EXPECT_EQ(phase, 2u);
     // Every mode did its work meanwhile.
     EXPECT_GT(spy.countFromOtherThread(UM_HALFSHIFT), 0u);
     EXPECT_GT(spy.countFromOtherThread(UM_WAVELINE), 0u);
