@@ -441,3 +441,52 @@ for i in range(m):
 print("end", o)
 PY
 }
+
+# The open dialog, as a reader uses it; the script sets OPEN_TITLE and base.
+# open_dialog: Ctrl+O in $win; sets $dlg to the new open dialog, focused.
+open_dialog() {
+    local before
+    before=$(xdotool search --onlyvisible --name "^$OPEN_TITLE\$" 2>/dev/null)
+    press ctrl+o
+    wait_for 5000 eval 'dlg=$(xdotool search --onlyvisible --name "^$OPEN_TITLE\$" 2>/dev/null |
+        grep -vxF -f <(printf "%s\n" $before) | head -n 1); [ -n "$dlg" ]' || return 1
+    await_focus "$dlg" || focus_on "$dlg"
+    await_foreground "$OPEN_TITLE"
+}
+
+# open_by_dialog NAME PATH: the full Wine path of PATH typed into the dialog
+# (its name box starts selected), Enter, and the book's title.
+open_by_dialog() {
+    local dlg
+    if ! open_dialog; then
+        fail "$1" "no window titled '$OPEN_TITLE' within 5 s of Ctrl+O"
+        return 1
+    fi
+    if ! type_text "$(wine_path "$2")"; then
+        fail "$1" "the open dialog's name box never held the typed path"
+        return 1
+    fi
+    xdotool key Return 2>/dev/null
+    if ! await_title "Zorvaline - $(basename "$2")" 5000; then
+        shoot "$base/open-failed.png"
+        fail "$1" "no window titled 'Zorvaline - $(basename "$2")' (windows: $(window_names); see open-failed.png)"
+        return 1
+    fi
+    ok "$1: title 'Zorvaline - $(basename "$2")'"
+}
+
+# page_on N NAME OUT: N Next keys, each showing a new page; OUT the last.
+page_on() {
+    local i
+    stable grab_view "$base/tmp-prev.png"
+    for i in $(seq "$1"); do
+        press Next
+        if ! observe "$base/tmp-prev.png" "$base/tmp-cur.png" 3000; then
+            fail "$2" "Next number $i did not change the view"
+            return 1
+        fi
+        mv -f "$base/tmp-cur.png" "$base/tmp-prev.png"
+    done
+    mv -f "$base/tmp-prev.png" "$3"
+    ok "$2: $1 Next key(s), each a new page"
+}

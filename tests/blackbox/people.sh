@@ -102,41 +102,10 @@ cancel_dialogs() {
     [ "$(open_count)" -eq 0 ]
 }
 
-# open_book NAME PATH: the path typed into the open dialog; the book's title.
+# open_book NAME PATH: open_by_dialog, then the reader in the foreground
+# again, ready for keys.
 open_book() {
-    press ctrl+o
-    if ! await_dialog; then
-        fail "$1" "no window titled '$OPEN_TITLE' within 5 s of Ctrl+O"
-        return 1
-    fi
-    if ! type_text "$(wine_path "$2")"; then
-        fail "$1" "the open dialog's name box never held the typed path"
-        return 1
-    fi
-    xdotool key Return 2>/dev/null
-    if ! await_title "Zorvaline - $(basename "$2")" 5000; then
-        shoot "$base/open-failed.png"
-        fail "$1" "no window titled 'Zorvaline - $(basename "$2")' (windows: $(window_names); see open-failed.png)"
-        return 1
-    fi
-    await_foreground "Zorvaline - $(basename "$2")"
-    ok "$1: title 'Zorvaline - $(basename "$2")'"
-}
-
-# page_on N NAME OUT: N Next keys, each showing a new page; OUT the last.
-page_on() {
-    local i
-    stable grab_view "$base/tmp-prev.png"
-    for i in $(seq "$1"); do
-        press Next
-        if ! observe "$base/tmp-prev.png" "$base/tmp-cur.png" 3000; then
-            fail "$2" "Next number $i did not change the view"
-            return 1
-        fi
-        mv -f "$base/tmp-cur.png" "$base/tmp-prev.png"
-    done
-    mv -f "$base/tmp-prev.png" "$3"
-    ok "$2: $1 Next key(s), each a new page"
+    open_by_dialog "$1" "$2" && await_foreground "Zorvaline - $(basename "$2")"
 }
 
 # no_message NAME TAG: no message box is up; one that is gets shot and

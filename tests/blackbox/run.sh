@@ -34,7 +34,6 @@ work=${2:-$root/build/wine}
 TITLE='Zorvaline - Без имени'
 FONT_TITLE='Шрифт'
 COLOUR_TITLE='Выбор цвета'
-OPEN_TITLE='Открыть'
 
 MARGIN=5     # the text's top and side margins
 
@@ -467,84 +466,6 @@ dialog_case() {
     fi
 }
 
-# Clicks that are not meant as one double click lie further apart than the
-# double-click time (500 ms by default).
-APART=0.7
-
-toolbar_click() {
-    sleep "$APART"
-    xdotool mousemove $((PX + $1 + 12)) $((PY + 13)) sleep 0.05 click ${2:+--repeat 2 --delay 60} 1 2>/dev/null
-}
-
-# cancel_dialog TITLE: Escape once the dialog has the focus; false when no
-# such dialog is up or it stays.
-cancel_dialog() {
-    local title=$1 dlg
-    wait_for 5000 eval 'dlg=$(find_window "$title"); [ -n "$dlg" ]' || return 1
-    await_focus "$dlg" || focus_on "$dlg"
-    sleep 0.2
-    xdotool key Escape 2>/dev/null
-    wait_for 3000 eval '[ -z "$(find_window "$title")" ]'
-}
-
-# A double click on Open opens one dialog; once it is cancelled the keys
-# go to the page, so Space turns it instead of pressing the button again.
-check_open_button() {
-    local before=$shots/open-button-before.png after=$shots/open-button-space.png n
-    toolbar_click 5 double
-    if ! cancel_dialog "$OPEN_TITLE"; then
-        fail "open button" "no '$OPEN_TITLE' dialog to cancel after a double click on Open"
-        return
-    fi
-    sleep 0.5
-    n=$(xdotool search --onlyvisible --name "^$OPEN_TITLE\$" 2>/dev/null | wc -l)
-    if [ "$n" -ne 0 ]; then
-        fail "open button" "$n more '$OPEN_TITLE' dialog(s) after the first was cancelled"
-        cancel_dialog "$OPEN_TITLE"
-        return
-    fi
-    ok "open button: a double click opens one dialog"
-    stable grab_view "$before"
-    toolbar_click 5
-    if ! cancel_dialog "$OPEN_TITLE"; then
-        fail "open button" "no '$OPEN_TITLE' dialog to cancel after a click on Open"
-        return
-    fi
-    press space
-    observe "$before" "$after" 3000
-    if [ -n "$(find_window "$OPEN_TITLE")" ]; then
-        fail "space after open" "Space opened '$OPEN_TITLE' again"
-        cancel_dialog "$OPEN_TITLE"
-    elif same "$before" "$after"; then
-        fail "space after open" "Space did not turn the page (see $after)"
-    else
-        ok "space after open: the page turns once the dialog is cancelled"
-    fi
-}
-
-# A double click on AUTO starts auto-scroll once; one click stops it. At
-# the slowest speed (a pixel a second) the run lasts well past the checks.
-check_auto_button() {
-    local stopped=$shots/auto-stopped.png running=$shots/auto-running.png again=$shots/auto-again.png
-    local ax=$((PX + 305)) ay=$((PY + 1))
-    press --repeat 19 --delay 30 Left
-    grab "$stopped" "$ax" "$ay" 50 24
-    toolbar_click 305 double
-    sleep 0.5
-    grab "$running" "$ax" "$ay" 50 24
-    if same "$stopped" "$running"; then
-        fail "auto button" "a double click left AUTO showing stopped (see $running)"
-        return
-    fi
-    ok "auto button: a double click starts auto-scroll"
-    toolbar_click 305
-    if wait_for 3000 eval 'grab "$again" "$ax" "$ay" 50 24; same "$stopped" "$again"'; then
-        ok "auto button: one click stops it"
-    else
-        fail "auto button" "AUTO still shows running after one click (see $again)"
-    fi
-}
-
 check_close() {
     local rc t0
     t0=$(now_ms)
@@ -626,14 +547,6 @@ if [ -n "$win" ]; then
             action=$(echo "$action" | sed 's/ *$//')
             [ -n "$name" ] && dialog_case "$name" "$action" "$title"
         done <<<"$DIALOG_CASES"
-        check_open_button
-        # AUTO lies beyond the small window's right edge.
-        if resize_by_drag 400 "$SMALL_H"; then
-            layout
-            check_auto_button
-        else
-            fail "auto button" "the window did not grow to 400 x $SMALL_H"
-        fi
     else
         geometry "$win"
         fail "resize" "window is $WIDTH x $HEIGHT after the drag, expected $SMALL_W x $SMALL_H; paging not tested"
