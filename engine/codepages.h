@@ -8,6 +8,16 @@ enum class TextEncoding : uint32_t {
     Ansi = 0,  // Windows-1251, nothing to convert
     Ascii = 1, // DOS code page 866
     Koi8r = 2,
+    Utf8 = 3,  // UTF-8, or UTF-16 by its mark or when told so
+};
+
+// What the bytes of a Utf8 book are: found from the byte-order mark
+// (FF FE, FE FF, else UTF-8), or as another part of the program found it.
+enum class UnicodeForm : uint32_t {
+    ByMark = 0,
+    Utf8 = 1,
+    Utf16Le = 2,
+    Utf16Be = 3,
 };
 
 extern const uint8_t kCp866ToCp1251[256];
@@ -17,3 +27,13 @@ extern const uint8_t kKoi8rToCp1251[256];
 // length never changes, so offsets mean the same place afterwards. `Ansi`
 // and unknown values change nothing.
 void convertCodePage(uint8_t* text, uint32_t length, TextEncoding encoding);
+
+// The Windows-1251 byte of a Unicode character, '?' for one it lacks.
+uint8_t cp1251ByteOf(uint32_t codePoint);
+
+// Decodes a Unicode book into Windows-1251, dropping a byte-order mark at
+// its start. Each malformed UTF-8 sequence gives one '?' per maximal
+// subpart, each unpaired UTF-16 surrogate or odd last byte one '?'. `out`
+// must hold `size` bytes, which the result never exceeds; returns the
+// number written.
+uint32_t decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out);

@@ -1,5 +1,6 @@
 #include "engine/document_text.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/zero_buffer.h"
@@ -59,10 +60,43 @@ private:
     uint32_t used_ = 0;
 };
 
-// Finds the next TAB and the next CR LF pair at or after a position. Both
+// How the book ends its lines: CR LF when it has at least one such pair,
+// else LF when it has any, else CR. Each of the other two is read as if
+// every one of its line ends were a CR LF.
+enum class LineEnd { CrLf, Lf, Cr };
+
+LineEnd findLineEnd(const uint8_t* file, uint32_t size)
+{
+    bool anyCr = false;
+    uint32_t from = 0;
+    while (from < size) {
+        const void* hit = std::memchr(file + from, kCr, size - from);
+        if (!hit)
+            break;
+        anyCr = true;
+        const uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - file);
+        if (cr + 1 < size && file[cr + 1] == kLf)
+            return LineEnd::CrLf;
+        from = cr + 1;
+    }
+    if (size && std::memchr(file, kLf, size))
+        return LineEnd::Lf;
+    return anyCr ? LineEnd::Cr : LineEnd::CrLf;
+}
+
+template <LineEnd kEnd> constexpr uint32_t kEndLength = kEnd == LineEnd::CrLf ? 2 : 1;
+
+template <LineEnd kEnd> bool isLineEnd(const uint8_t* file, uint32_t size, uint32_t at)
+{
+    if (kEnd == LineEnd::CrLf)
+        return at + 1 < size && file[at] == kCr && file[at + 1] == kLf;
+    return at < size && file[at] == (kEnd == LineEnd::Lf ? kLf : kCr);
+}
+
+// Finds the next TAB and the next line end at or after a position. Both
 // are remembered until the reading position passes them, so a long line
-// with many TABs is not searched again for its CR LF at every TAB.
-class SegmentScanner {
+// with many TABs is not searched again for its line end at every TAB.
+template <LineEnd kEnd> class SegmentScanner {
 public:
     SegmentScanner(const uint8_t* file, uint32_t size) : file_(file), size_(size) {}
 
@@ -76,34 +110,40 @@ public:
         return tab_;
     }
 
-    uint32_t nextCrLf(uint32_t pos)
+    uint32_t nextLineEnd(uint32_t pos)
     {
-        if (crlf_ < pos || !crlfValid_) {
-            crlf_ = size_;
-            uint32_t from = pos;
-            while (from < size_) {
-                const void* hit = std::memchr(file_ + from, kCr, size_ - from);
-                if (!hit)
-                    break;
-                uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - file_);
-                if (cr + 1 < size_ && file_[cr + 1] == kLf) {
-                    crlf_ = cr;
-                    break;
+        if (end_ < pos || !endValid_) {
+            end_ = size_;
+            if (kEnd != LineEnd::CrLf) {
+                const void* hit = std::memchr(file_ + pos, kEnd == LineEnd::Lf ? kLf : kCr, size_ - pos);
+                if (hit)
+                    end_ = uint32_t(static_cast<const uint8_t*>(hit) - file_);
+            } else {
+                uint32_t from = pos;
+                while (from < size_) {
+                    const void* hit = std::memchr(file_ + from, kCr, size_ - from);
+                    if (!hit)
+                        break;
+                    uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - file_);
+                    if (cr + 1 < size_ && file_[cr + 1] == kLf) {
+                        end_ = cr;
+                        break;
+                    }
+                    from = cr + 1;
                 }
-                from = cr + 1;
             }
-            crlfValid_ = true;
+            endValid_ = true;
         }
-        return crlf_;
+        return end_;
     }
 
 private:
     const uint8_t* file_;
     uint32_t size_;
     uint32_t tab_ = 0;
-    uint32_t crlf_ = 0;
+    uint32_t end_ = 0;
     bool tabValid_ = false;
-    bool crlfValid_ = false;
+    bool endValid_ = false;
 };
 
 uint32_t trimSpaces(const uint8_t* file, uint32_t from, uint32_t end)
@@ -113,14 +153,15 @@ uint32_t trimSpaces(const uint8_t* file, uint32_t from, uint32_t end)
     return end;
 }
 
-bool reflow(const uint8_t* file, uint32_t size, Appender& out)
+template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, Appender& out)
 {
-    SegmentScanner scanner(file, size);
+    constexpr uint32_t kStep = kEndLength<kEnd>;
+    SegmentScanner<kEnd> scanner(file, size);
     bool breakPending = false;
     uint32_t pos = 0;
 
     for (;;) {
-        const uint32_t crlf = scanner.nextCrLf(pos);
+        const uint32_t crlf = scanner.nextLineEnd(pos);
         const uint32_t tab = scanner.nextTab(pos);
 
         if (tab < crlf) {
@@ -135,13 +176,13 @@ bool reflow(const uint8_t* file, uint32_t size, Appender& out)
             return out.bytes(file + pos, end - pos);
         }
 
-        if (crlf + 3 < size && file[crlf + 2] == kCr && file[crlf + 3] == kLf)
+        if (isLineEnd<kEnd>(file, size, crlf + kStep))
             breakPending = true;
 
         if (crlf == pos) {
             if (!out.crlf())
                 return false;
-            pos = crlf + 2;
+            pos = crlf + kStep;
             continue;
         }
 
@@ -149,7 +190,7 @@ bool reflow(const uint8_t* file, uint32_t size, Appender& out)
         if (!out.bytes(file + pos, end - pos))
             return false;
 
-        const uint32_t next = crlf + 2;
+        const uint32_t next = crlf + kStep;
         bool ok;
         if (breakPending) {
             breakPending = false;
@@ -169,6 +210,18 @@ bool reflow(const uint8_t* file, uint32_t size, Appender& out)
     }
 }
 
+bool reflowAny(const uint8_t* file, uint32_t size, Appender& out)
+{
+    switch (findLineEnd(file, size)) {
+    case LineEnd::Lf:
+        return reflow<LineEnd::Lf>(file, size, out);
+    case LineEnd::Cr:
+        return reflow<LineEnd::Cr>(file, size, out);
+    default:
+        return reflow<LineEnd::CrLf>(file, size, out);
+    }
+}
+
 } // namespace
 
 ImportResult importText(const uint8_t* file, uint32_t size)
@@ -181,7 +234,7 @@ ImportResult importText(const uint8_t* file, uint32_t size)
         return result;
 
     Appender out(buffer);
-    if (size != 0 && !reflow(file, size, out)) {
+    if (size != 0 && !reflowAny(file, size, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }
@@ -190,6 +243,31 @@ ImportResult importText(const uint8_t* file, uint32_t size)
     result.text.length = out.used();
     result.text.capacity = buffer.capacity;
     result.ok = true;
+    return result;
+}
+
+ImportResult importText(const uint8_t* file, uint32_t size, TextEncoding encoding, UnicodeForm form)
+{
+    if (encoding != TextEncoding::Utf8) {
+        ImportResult result = importText(file, size);
+        if (result.ok)
+            convertCodePage(result.text.bytes, result.text.length, encoding);
+        return result;
+    }
+    if (size == 0)
+        return importText(nullptr, 0);
+    // The decoded text is never longer than the file; held only while the
+    // paragraphs are joined.
+    uint8_t* decoded = static_cast<uint8_t*>(std::malloc(size));
+    if (!decoded) {
+        ImportResult failed = {};
+        failed.fileSize = size;
+        return failed;
+    }
+    const uint32_t length = decodeUnicode(file, size, form, decoded);
+    ImportResult result = importText(length ? decoded : nullptr, length);
+    std::free(decoded);
+    result.fileSize = size;
     return result;
 }
 

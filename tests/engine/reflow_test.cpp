@@ -35,11 +35,16 @@ const ReflowCase kReflowCases[] = {
     {"text¶", "text␣"},
     {"word¶¶", "word¶¶"},
     {"A:␣␣¶B", "A:¶B"},
-    {"one␊two␊", "one␊two␊"},
+    // Without a CR LF pair every LF, or failing those every CR, ends a line.
+    {"one␊two␊", "one␣two␣"},
+    {"Hello.␊World␊␊⇥Next␊␊␊x", "Hello.¶World¶¶␣␣␣␣Next¶¶¶x"},
+    {"one␍two.␍␍x", "one␣two.¶¶x"},
+    {"a␍b␊c", "a␍b␣c"},
+    {"␊", "¶"},
     {"␣␣␣¶␣␣x", "␣␣␣x"},
     {"a␣⇥␣b¶c", "a␣␣␣␣␣␣b␣c"},
     {"x¶⇥indented¶", "x¶␣␣␣␣indented␣"},
-    {"ab␍", "ab␍"},
+    {"ab␍", "ab␣"},
     {"", ""},
     // Sentence ends and the Windows-1251 ellipsis end a paragraph; three
     // full stops count through their last one.
@@ -138,8 +143,25 @@ TEST(Reflow, LongLineWithoutSpaceAndOnlyCrLfPairsAreCopiedWhole)
 
 // The rules written out the slow way, byte by byte, to compare the fast
 // scanning import against on random files.
-Bytes reflowByTheRules(const Bytes& f)
+Bytes reflowByTheRules(const Bytes& file)
 {
+    // A book without a CR LF pair is read with every LF, or failing those
+    // every CR, written out as CR LF.
+    bool anyPair = false;
+    bool anyLf = false;
+    for (size_t k = 0; k < file.size(); ++k) {
+        anyPair = anyPair || (file[k] == 0x0D && k + 1 < file.size() && file[k + 1] == 0x0A);
+        anyLf = anyLf || file[k] == 0x0A;
+    }
+    Bytes f;
+    for (uint8_t b : file) {
+        if (!anyPair && b == (anyLf ? 0x0A : 0x0D)) {
+            f.push_back(0x0D);
+            f.push_back(0x0A);
+        } else {
+            f.push_back(b);
+        }
+    }
     Bytes out;
     bool breakPending = false;
     size_t pos = 0;
@@ -198,13 +220,18 @@ Bytes reflowByTheRules(const Bytes& f)
 
 TEST(Reflow, MatchesTheRulesOnRandomFiles)
 {
-    // A small alphabet makes every rule fire often, lone CR and LF included.
+    // A small alphabet makes every rule fire often, lone CR and LF included;
+    // every third file has only LF or only CR line ends.
     const uint8_t alphabet[] = {'a', 'b', 0x20, 0x20, 0x2E, 0x3A, 0x85, 0x09, 0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0xFF};
     std::mt19937 random(20261222);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         Bytes file(random() % 200);
-        for (uint8_t& b : file)
-            b = alphabet[random() % sizeof alphabet];
+        const uint8_t banned = round % 3 == 1 ? 0x0D : round % 3 == 2 ? 0x0A : 0x01;
+        for (uint8_t& b : file) {
+            do
+                b = alphabet[random() % sizeof alphabet];
+            while (b == banned);
+        }
         ImportedText imported(file);
         ASSERT_TRUE(imported.result.ok);
         ASSERT_EQ(notationOf(imported.bytes()), notationOf(reflowByTheRules(file)))

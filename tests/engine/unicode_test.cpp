@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/codepages.h"
+#include "engine/document_text.h"
+#include "engine/line_table.h"
+#include "tests/support/notation.h"
+
+namespace {
+
+struct Imported {
+    Imported(const Bytes& file, TextEncoding encoding, UnicodeForm form = UnicodeForm::ByMark)
+        : result(importText(file.empty() ? nullptr : file.data(), uint32_t(file.size()), encoding, form))
+    {
+    }
+    ~Imported() { releaseDocumentText(result.text); }
+    Bytes bytes() const { return Bytes(result.text.bytes, result.text.bytes + result.text.length); }
+
+    ImportResult result;
+};
+
+Bytes utf8Of(const std::u32string& text)
+{
+    Bytes out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out.push_back(uint8_t(c));
+        } else if (c < 0x800) {
+            out.push_back(uint8_t(0xC0 | c >> 6));
+            out.push_back(uint8_t(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(uint8_t(0xE0 | c >> 12));
+            out.push_back(uint8_t(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(uint8_t(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(uint8_t(0xF0 | c >> 18));
+            out.push_back(uint8_t(0x80 | (c >> 12 & 0x3F)));
+            out.push_back(uint8_t(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(uint8_t(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+Bytes utf16Of(const std::u32string& text, bool bigEndian)
+{
+    Bytes out;
+    auto unit = [&](uint32_t u) {
+        out.push_back(uint8_t(bigEndian ? u >> 8 : u & 0xFF));
+        out.push_back(uint8_t(bigEndian ? u & 0xFF : u >> 8));
+    };
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+// Written out by hand from the published code page, so the decoder is not
+// checked against itself.
+const struct {
+    char32_t character;
+    uint8_t byte;
+} kCp1251Samples[] = {
+    {U'А', 0xC0}, {U'я', 0xFF}, {U'Ё', 0xA8}, {U'ё', 0xB8}, {U'—', 0x97}, {U'–', 0x96}, {U'…', 0x85},
+    {U'«', 0xAB}, {U'»', 0xBB}, {U'„', 0x84}, {U'“', 0x93}, {U'№', 0xB9}, {U'€', 0x88}, {U'Ґ', 0xA5},
+    {U'ґ', 0xB4}, {U'І', 0xB2}, {U'ў', 0xA2}, {U'Ђ', 0x80}, {U'џ', 0x9F}, {U'™', 0x99}, {0xA0, 0xA0},
+    {U'§', 0xA7}, {U'°', 0xB0}, {U'±', 0xB1}, {U'·', 0xB7}, {U'¤', 0xA4}, {U'~', 0x7E}, {0x00, 0x00},
+    // Characters Windows-1251 lacks.
+    {U'é', 0x3F}, {U'Ω', 0x3F}, {U'中', 0x3F}, {0x1F600, 0x3F}, {0xFFFD, 0x3F},
+    {U'ѐ', 0x3F}, {0x0460, 0x3F}, {0x00FF, 0x3F}, {0x0098, 0x3F},
+};
+
+TEST(Unicode, EachCharacterBecomesItsWindows1251Byte)
+{
+    for (const auto& sample : kCp1251Samples) {
+        const std::u32string text(1, sample.character);
+        const Bytes expected{sample.byte};
+        EXPECT_EQ(Imported(utf8Of(text), TextEncoding::Utf8).bytes(), expected) << std::hex << sample.character;
+        EXPECT_EQ(Imported(utf16Of(text, false), TextEncoding::Utf8, UnicodeForm::Utf16Le).bytes(), expected)
+            << std::hex << sample.character;
+        EXPECT_EQ(Imported(utf16Of(text, true), TextEncoding::Utf8, UnicodeForm::Utf16Be).bytes(), expected)
+            << std::hex << sample.character;
+    }
+}
+
+struct DecodeCase {
+    UnicodeForm form;
+    Bytes file;
+    const char* text;
+};
+
+const DecodeCase kDecodeCases[] = {
+    // Maximal subparts: a surrogate in UTF-8, a broken four-byte sequence,
+    // over-long forms and bytes that never start a sequence.
+    {UnicodeForm::ByMark, {0xED, 0xA0, 0x80}, "???"},
+    {UnicodeForm::ByMark, {0xF0, 0x90, 0x28}, "?("},
+    {UnicodeForm::ByMark, {'a', 0xE2, 0x82}, "a?"},
+    {UnicodeForm::ByMark, {'a', 0xF0, 0x9F, 0x98}, "a?"},
+    {UnicodeForm::ByMark, {0xC0, 0xAF}, "??"},
+    {UnicodeForm::ByMark, {0xE0, 0x80, 0xAF}, "???"},
+    {UnicodeForm::ByMark, {0xF4, 0x90, 0x80, 0x80}, "????"},
+    {UnicodeForm::ByMark, {0xF5, 0x80}, "??"},
+    {UnicodeForm::ByMark, {0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64}, "a???b?c??d"},
+    {UnicodeForm::ByMark, {0xD0, 0x41, 0xD0, 0x90}, "?A\xC0"},
+    {UnicodeForm::ByMark, {0xF4, 0x8F, 0xBF, 0xBF}, "?"},
+    // Marks: dropped at the start only, and each form drops its own.
+    {UnicodeForm::ByMark, {0xEF, 0xBB, 0xBF}, ""},
+    {UnicodeForm::ByMark, {0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'x'}, "?x"},
+    {UnicodeForm::ByMark, {0xEF, 0xBB}, "?"},
+    {UnicodeForm::ByMark, {0xFF, 0xFE}, ""},
+    {UnicodeForm::ByMark, {0xFE, 0xFF, 0x04, 0x10}, "\xC0"},
+    {UnicodeForm::Utf8, {0xFF, 0xFE, 'x'}, "??x"},
+    {UnicodeForm::Utf8, {0xEF, 0xBB, 0xBF, 'x'}, "x"},
+    {UnicodeForm::Utf16Le, {0x41, 0x00, 0x10, 0x04}, "A\xC0"},
+    {UnicodeForm::Utf16Le, {0xFF, 0xFE, 0x41, 0x00}, "A"},
+    {UnicodeForm::Utf16Be, {0x00, 0x41, 0x04, 0x10}, "A\xC0"},
+    {UnicodeForm::Utf16Be, {0xFE, 0xFF, 0x00, 0x41}, "A"},
+    // Surrogates: a pair is one character, Windows-1251 has none of them;
+    // an unpaired one is one '?', and so is an odd last byte.
+    {UnicodeForm::ByMark, {0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE, 0x41, 0x00}, "?A"},
+    {UnicodeForm::ByMark, {0xFF, 0xFE, 0x00, 0xD8, 0x41, 0x00}, "?A"},
+    {UnicodeForm::ByMark, {0xFF, 0xFE, 0x00, 0xDC, 0x41, 0x00}, "?A"},
+    {UnicodeForm::ByMark, {0xFF, 0xFE, 0x00, 0xD8, 0x00, 0xD8, 0x00, 0xDC}, "??"},
+    {UnicodeForm::ByMark, {0xFF, 0xFE, 0x41, 0x00, 0x00, 0xD8}, "A?"},
+    {UnicodeForm::ByMark, {0xFE, 0xFF, 0xDB, 0xFF, 0xDF, 0xFF, 0x00, 0x42}, "?B"},
+    {UnicodeForm::ByMark, {0xFF, 0xFE, 0x41, 0x00, 0x42}, "A?"},
+    {UnicodeForm::Utf16Be, {0x00}, "?"},
+};
+
+TEST(Unicode, MalformedSequencesMarksAndSurrogates)
+{
+    for (const DecodeCase& row : kDecodeCases) {
+        Imported imported(row.file, TextEncoding::Utf8, row.form);
+        ASSERT_TRUE(imported.result.ok);
+        EXPECT_EQ(notationOf(imported.bytes()), row.text) << "file: " << notationOf(row.file);
+        EXPECT_EQ(imported.result.fileSize, row.file.size());
+    }
+}
+
+// Paragraphs, a TAB, an indented line, an empty-line break, sentence ends
+// in ellipsis and quotes, and characters from every part of the table.
+const std::u32string kFixture =
+    U"\tГлава первая\r\n\r\n"
+    U"Жили-были старик со старухой у самого синего моря; жили они\r\n"
+    U"в ветхой землянке ровно тридцать лет и три года…\r\n"
+    U"   Старик ловил неводом рыбу, а старуха пряла свою пряжу.\r\n"
+    U"«Ёлка — ёж», — сказал он, и № 5 стоил 10 € или 3 ™.\r\n"
+    U"Ещё строка без точки\r\n"
+    U"продолжает абзац\r\n\r\n\r\n"
+    U"Конец.\r\n";
+
+std::u32string withLineEnds(const std::u32string& text, const std::u32string& end)
+{
+    std::u32string out;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text.compare(k, 2, U"\r\n") == 0) {
+            out += end;
+            ++k;
+        } else {
+            out += text[k];
+        }
+    }
+    return out;
+}
+
+Bytes cp1251Of(const std::u32string& text)
+{
+    Bytes out;
+    for (char32_t c : text) {
+        uint8_t b = c < 0x80 ? uint8_t(c) : 0;
+        if (c >= U'А' && c <= U'я')
+            b = uint8_t(0xC0 + (c - U'А'));
+        for (const auto& sample : kCp1251Samples) {
+            if (sample.character == c)
+                b = sample.byte;
+        }
+        EXPECT_TRUE(c < 0x80 || b != 0) << std::hex << c;
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<uint32_t> startsOf(const DocumentText& text)
+{
+    LineTable table = layoutLines(text.bytes, text.length, uniformWidths(7), 300);
+    EXPECT_NE(table.cells, nullptr);
+    std::vector<uint32_t> starts;
+    for (uint32_t i = 0; table.cells && i < lineCount(table); ++i)
+        starts.push_back(lineStart(table, i));
+    releaseLineTable(table);
+    return starts;
+}
+
+TEST(Unicode, EveryFormAndLineEndGivesTheWindows1251TextAndLines)
+{
+    const Bytes reference = cp1251Of(kFixture);
+    Imported expected(reference, TextEncoding::Ansi);
+    ASSERT_TRUE(expected.result.ok);
+    const std::vector<uint32_t> expectedStarts = startsOf(expected.result.text);
+    ASSERT_GT(expectedStarts.size(), 8u);
+
+    const Bytes utf8Mark{0xEF, 0xBB, 0xBF};
+    const Bytes leMark{0xFF, 0xFE};
+    const Bytes beMark{0xFE, 0xFF};
+    auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Form {
+        const char* name;
+        TextEncoding encoding;
+        UnicodeForm form;
+        Bytes (*encode)(const std::u32string&);
+        Bytes mark;
+    };
+    const Form forms[] = {
+        {"windows-1251", TextEncoding::Ansi, UnicodeForm::ByMark, cp1251Of, {}},
+        {"utf-8", TextEncoding::Utf8, UnicodeForm::ByMark, utf8Of, {}},
+        {"utf-8 with mark", TextEncoding::Utf8, UnicodeForm::ByMark, utf8Of, utf8Mark},
+        {"utf-16le", TextEncoding::Utf8, UnicodeForm::ByMark, [](const std::u32string& t) { return utf16Of(t, false); }, leMark},
+        {"utf-16be", TextEncoding::Utf8, UnicodeForm::ByMark, [](const std::u32string& t) { return utf16Of(t, true); }, beMark},
+        {"utf-16le told", TextEncoding::Utf8, UnicodeForm::Utf16Le, [](const std::u32string& t) { return utf16Of(t, false); }, {}},
+        {"utf-16be told", TextEncoding::Utf8, UnicodeForm::Utf16Be, [](const std::u32string& t) { return utf16Of(t, true); }, {}},
+    };
+    const std::u32string ends[] = {U"\r\n", U"\n", U"\r"};
+    for (const Form& form : forms) {
+        for (const std::u32string& end : ends) {
+            const Bytes file = join(form.mark, form.encode(withLineEnds(kFixture, end)));
+            Imported imported(file, form.encoding, form.form);
+            ASSERT_TRUE(imported.result.ok);
+            const std::string what = std::string(form.name) + " with line end " + std::to_string(end.size()) +
+                                     (end == U"\r" ? " CR" : " LF");
+            EXPECT_EQ(notationOf(imported.bytes()), notationOf(expected.bytes())) << what;
+            EXPECT_EQ(startsOf(imported.result.text), expectedStarts) << what;
+            EXPECT_EQ(imported.result.fileSize, file.size()) << what;
+        }
+    }
+}
+
+TEST(Unicode, SingleByteEncodingsImportAndConvertAsBefore)
+{
+    // 866 "Я а т", TAB-indented, with a bare LF line end.
+    const Bytes file{0x09, 0x9F, 0x20, 0xA0, 0x0A, 0xE2};
+    Imported imported(file, TextEncoding::Ascii);
+    ASSERT_TRUE(imported.result.ok);
+    EXPECT_EQ(notationOf(imported.bytes()), "␣␣␣␣\xDF␣\xE0␣\xF2");
+}
+
+TEST(Unicode, LongTextDecodesWhole)
+{
+    // Long enough to grow the output in steps; ASan sees a write past a
+    // buffer.
+    std::u32string text;
+    for (int k = 0; k < 40000; ++k)
+        text += U"Щ\t—\n";
+    Imported imported(utf8Of(text), TextEncoding::Utf8);
+    ASSERT_TRUE(imported.result.ok);
+    const Bytes expected = bytesOf("\xD9␣␣␣␣\x97␣");
+    ASSERT_EQ(imported.result.text.length, 40000u * expected.size());
+    for (uint32_t k = 0; k < imported.result.text.length; ++k)
+        ASSERT_EQ(imported.result.text.bytes[k], expected[k % expected.size()]) << k;
+}
+
+} // namespace
