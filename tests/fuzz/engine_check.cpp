@@ -44,7 +44,10 @@ std::string engineFault(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return "";
-    const TextEncoding encoding = static_cast<TextEncoding>(data[0] % 3);
+    // The low two bits choose the encoding, the next two how a Unicode book
+    // is told to be read.
+    const TextEncoding encoding = static_cast<TextEncoding>(data[0] % 4);
+    const UnicodeForm form = static_cast<UnicodeForm>(data[0] / 4 % 4);
     const uint32_t widthLimit = data[1] * 4u;
     const uint8_t fontSeed = data[2];
     const uint8_t zeroWidthByte = data[3];
@@ -56,19 +59,20 @@ std::string engineFault(const uint8_t* data, size_t size)
         widths.width[b] = 1 + (b * 7 + fontSeed) % 23;
     widths.width[zeroWidthByte] = 0;
 
-    ImportResult imported = importText(size ? data : nullptr, uint32_t(size));
+    ImportResult imported = importText(size ? data : nullptr, uint32_t(size), encoding, form);
     if (!imported.ok)
         return "importText failed";
     DocumentText& text = imported.text;
     std::string fault;
     if (text.length >= text.capacity)
         fault = "the text fills its buffer";
+    else if (imported.fileSize != size)
+        fault = "the file size is not the book's";
     for (uint32_t k = 0; fault.empty() && k < text.length; ++k) {
         if (text.bytes[k] == 0x09)
             fault = "a TAB is left at " + std::to_string(k);
     }
     if (fault.empty()) {
-        convertCodePage(text.bytes, text.length, encoding);
         LineTable table = layoutLines(text.bytes, text.length, widths, widthLimit);
         AdvanceArray advances;
         if (table.cells == nullptr)

@@ -56,6 +56,38 @@ TEST(LineDriver, ConvertsTheChosenEncodingBeforeLayout)
     EXPECT_EQ(run({"--width", "100", koi}).out, "\xD1\x81\n"); // read as Windows-1251: с
 }
 
+TEST(LineDriver, Utf8ReadsUnicodeBooksAsTheirWindows1251Copy)
+{
+    // "Мир — да." and an indented line, in Windows-1251 with CR LF, and in
+    // UTF-8 and UTF-16 with other line ends.
+    const std::string ansi = writeFile("u_ansi.txt", bytesOf("\xCC\xE8\xF0␣\x97␣\xE4\xE0.¶␣\xCC¶"));
+    const std::string utf8 = writeFile(
+        "u_utf8.txt", bytesOf("\xEF\xBB\xBF\xD0\x9C\xD0\xB8\xD1\x80␣\xE2\x80\x94␣\xD0\xB4\xD0\xB0.␊␣\xD0\x9C␊"));
+    const std::string utf16 = writeFile("u_utf16.txt", Bytes{0xFF, 0xFE, 0x1C, 0x04, 0x38, 0x04, 0x40, 0x04, 0x20, 0x00,
+                                                             0x14, 0x20, 0x20, 0x00, 0x34, 0x04, 0x30, 0x04, 0x2E, 0x00,
+                                                             0x0D, 0x00, 0x20, 0x00, 0x1C, 0x04, 0x0D, 0x00});
+    for (const std::string output : {"--starts", "--advances", "--count", ""}) {
+        std::vector<std::string> args = {"--width", "40"};
+        if (!output.empty())
+            args.push_back(output);
+        std::vector<std::string> ansiArgs = args;
+        ansiArgs.push_back(ansi);
+        const DriverRun expected = run(ansiArgs);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        for (const std::string& unicode : {utf8, utf16}) {
+            std::vector<std::string> unicodeArgs = {"--encoding", "utf8"};
+            unicodeArgs.insert(unicodeArgs.end(), args.begin(), args.end());
+            unicodeArgs.push_back(unicode);
+            const DriverRun result = run(unicodeArgs);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, expected.out) << output << " " << unicode;
+        }
+    }
+    EXPECT_EQ(run({"--encoding", "utf8", "--width", "1000", utf8}).out,
+              "\xD0\x9C\xD0\xB8\xD1\x80 \xE2\x80\x94 \xD0\xB4\xD0\xB0.\xC2\xB6\n"
+              " \xD0\x9C \n");
+}
+
 TEST(LineDriver, StartsCountAndAdvances)
 {
     const std::string path = writeFile("words.txt", bytesOf("a␣bb␣␣c␣dd¶¶x"));
@@ -90,7 +122,7 @@ TEST(LineDriver, RefusesBadArgumentsAndUnreadableFilesWithStatus2)
         {"--width", "ten", text},
         {"--width", "-5", text},
         {"--width", "99999999999", text},
-        {"--encoding", "utf8", "--width", "10", text},
+        {"--encoding", "utf7", "--width", "10", text},
         {"--mono", "5", "--widths", shortWidths, "--width", "10", text},
         {"--widths", shortWidths, "--width", "10", text},
         {"--widths", testing::TempDir() + "no_such_widths", "--width", "10", text},

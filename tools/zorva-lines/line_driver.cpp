@@ -17,7 +17,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zorva-lines [--encoding ansi|ascii|koi8r] [--mono N | --widths FILE] --width N "
+    "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8] [--mono N | --widths FILE] --width N "
     "[--starts | --advances | --count] FILE";
 
 // Unicode code points of the Windows-1251 bytes 80 to FF (98 is unassigned).
@@ -79,6 +79,8 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
                 options.encoding = TextEncoding::Ascii;
             else if (name == "koi8r")
                 options.encoding = TextEncoding::Koi8r;
+            else if (name == "utf8")
+                options.encoding = TextEncoding::Utf8;
             else
                 return failure.message = "unknown encoding '" + name + "'", false;
         } else if (arg == "--mono" && hasValue) {
@@ -235,12 +237,11 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (!readWidths(options, widths, failure) || !readFile(options.file, file, failure))
         return report(err, failure.message);
 
-    ImportResult imported = importText(file.data(), static_cast<uint32_t>(file.size()));
+    ImportResult imported = importText(file.data(), static_cast<uint32_t>(file.size()), options.encoding);
     if (!imported.ok)
         return report(err, "not enough memory for the text");
     file = std::vector<uint8_t>();
     DocumentText& text = imported.text;
-    convertCodePage(text.bytes, text.length, options.encoding);
 
     LineTable table = layoutLines(text.bytes, text.length, widths, options.width);
     if (!table.cells) {
