@@ -24,6 +24,8 @@ extern AppState gApp;
 extern const char kProgramName[];   // "Zorvaline"
 extern const char kMessageCaption[]; // caption of every message box
 
+// Where the exe and its settings file are, into exeFolder and settingsPath.
+void findProgramFiles();
 // Start-up up to the message loop; false if the main window could not be made.
 bool startUp(HINSTANCE instance);
 // Runs until the quit message and returns its code.

@@ -100,35 +100,15 @@ void setTitle()
     SetWindowTextA(gApp.mainWindow, title);
 }
 
-bool chooseFile()
+// The name part of a path as the title and the settings know the book.
+bool nameOf(const char* path, char (&name)[kPathBytes])
 {
-    if (gBook.skipOpenDialog) {
-        char full[kPathBytes];
-        char* namePart = nullptr;
-        const DWORD length = GetFullPathNameA(gBook.currentPath, sizeof full, full, &namePart);
-        if (length == 0 || length >= sizeof full)
-            return false;
-        std::strcpy(gBook.currentFileName, namePart ? namePart : "");
-        return true;
-    }
-    char path[kPathBytes];
-    char name[kPathBytes] = {};
-    std::strcpy(path, gBook.currentPath);
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = gApp.mainWindow;
-    dialog.lpstrFilter = "Текстовые файлы\0*.txt\0Любые файлы\0*.*\0";
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = sizeof path;
-    dialog.lpstrFileTitle = name;
-    dialog.nMaxFileTitle = sizeof name;
-    dialog.lpstrTitle = "Открыть";
-    dialog.Flags = OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&dialog))
+    char full[kPathBytes];
+    char* namePart = nullptr;
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, &namePart);
+    if (length == 0 || length >= sizeof full)
         return false;
-    std::strcpy(gBook.currentPath, path);
-    std::strcpy(gBook.currentFileName, name);
+    std::strcpy(name, namePart ? namePart : "");
     return true;
 }
 
@@ -155,51 +135,57 @@ void showOpenError()
     MessageBoxA(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONHAND);
 }
 
-void openBook()
+bool chooseBookFile(char (&path)[kPathBytes])
 {
-    openBookReplacing(gBook.currentPath);
+    std::strcpy(path, gBook.currentPath);
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = gApp.mainWindow;
+    dialog.lpstrFilter = "Текстовые файлы\0*.txt\0Любые файлы\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = sizeof path;
+    dialog.lpstrTitle = "Открыть";
+    dialog.Flags = OFN_HIDEREADONLY;
+    return GetOpenFileNameA(&dialog) != 0;
 }
 
-void openBookReplacing(const char* pathOnScreen)
+void openBook()
 {
-    // What names the book on screen, put back when the new one fails.
-    char shownPath[kPathBytes];
-    char shownName[kPathBytes];
-    std::strcpy(shownPath, pathOnScreen);
-    std::strcpy(shownName, gBook.currentFileName);
-    std::strcpy(gBook.previousFileName, gBook.currentFileName);
-    auto restoreNames = [&] {
-        std::strcpy(gBook.currentPath, shownPath);
-        std::strcpy(gBook.currentFileName, shownName);
-    };
+    char path[kPathBytes];
+    if (chooseBookFile(path))
+        openBookAt(path);
+}
 
-    if (!chooseFile()) {
-        gBook.skipOpenDialog = false;
-        restoreNames();
-        return;
-    }
-    HANDLE file = openBookFile(gBook.currentPath);
-    gBook.skipOpenDialog = false;
-    if (file == INVALID_HANDLE_VALUE) {
-        restoreNames();
+bool openBookAt(const char* path)
+{
+    char name[kPathBytes];
+    if (std::strlen(path) >= kPathBytes || !nameOf(path, name)) {
         showOpenError();
-        return;
+        return false;
+    }
+    HANDLE file = openBookFile(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        showOpenError();
+        return false;
     }
     LoadedBook book = {};
     const bool loaded = loadBook(file, TextEncoding::Ansi, book);
     CloseHandle(file);
     if (!loaded) {
-        restoreNames();
         showOpenError();
-        return;
+        return false;
     }
 
     pauseAutoScroll();
     {
         MainThreadPaintHold hold;
         // The book being left is recorded under its own name and size.
+        std::strcpy(gBook.previousFileName, gBook.currentFileName);
         saveSettings();
         replaceDocument(book);
+        std::strcpy(gBook.currentPath, path);
+        std::strcpy(gBook.currentFileName, name);
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;
         setTitle();
@@ -211,6 +197,7 @@ void openBookReplacing(const char* pathOnScreen)
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
     resumeAutoScroll();
+    return true;
 }
 
 void reencodeBook(TextEncoding encoding)

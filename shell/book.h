@@ -14,16 +14,18 @@ struct BookState {
     char previousFileName[kPathBytes];
     uint32_t bookFileSize;
     bool bookLoaded;
-    bool skipOpenDialog;
     TextEncoding currentEncoding;
 };
 
 extern BookState gBook;
 
+// The open dialog, starting at the book on screen; false when cancelled.
+bool chooseBookFile(char (&path)[kPathBytes]);
+// The open command: the dialog, then openBookAt.
 void openBook();
-// The same, for a path already put into currentPath (a recent file):
-// `pathOnScreen` is the path of the book on screen, kept if the new one fails.
-void openBookReplacing(const char* pathOnScreen);
+// Opens the book at `path` in place of the one on screen; a book that
+// cannot be read gets the open error and leaves the screen as it was.
+bool openBookAt(const char* path);
 void reencodeBook(TextEncoding encoding);
 void showOpenError();
 // Checks the Encoding menu's item of currentEncoding, unchecks the others.

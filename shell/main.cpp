@@ -1,10 +1,16 @@
-// Entry of Zorvaline.exe. The command line is ignored.
+// Entry of Zorvaline.exe: the command line may name a book to open.
 #include <windows.h>
 
 #include "shell/app.h"
+#include "shell/command_line.h"
+#include "shell/single_copy.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
 {
+    readCommandLine(arguments);
+    findProgramFiles();
+    if (handedToRunningCopy(gStartBook.path))
+        return 0;
     if (!startUp(instance)) {
         MessageBoxA(nullptr, "Не удалось создать главное окно", kMessageCaption, MB_OK | MB_ICONHAND);
         return 1;

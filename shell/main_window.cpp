@@ -10,11 +10,15 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/command_line.h"
 #include "shell/ctl3d.h"
 #include "shell/dialogs.h"
+#include "shell/dropped_files.h"
 #include "shell/modal_turn.h"
+#include "shell/pending_open.h"
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
+#include "shell/single_copy.h"
 #include "shell/toolbar.h"
 #include "shell/welcome.h"
 #include "view/document.h"
@@ -120,6 +124,7 @@ bool routeCommand(WORD command)
 void onCreate(HWND window)
 {
     gApp.mainWindow = window;
+    markMainWindow(window);
     registerViewClass(gApp.instance);
 
     RECT client = {};
@@ -150,10 +155,9 @@ void onCreate(HWND window)
     wsprintfA(title, "%s - %s", kProgramName, "Без имени");
     SetWindowTextA(window, title);
 
-    if (gOptions.autoOpenLast) {
-        gBook.skipOpenDialog = true;
+    DragAcceptFiles(window, TRUE);
+    if (!openStartBook() && gOptions.autoOpenLast)
         SendMessageA(window, WM_COMMAND, IDM_RECENT_FIRST, 0);
-    }
 }
 
 void shutDown()
@@ -169,6 +173,7 @@ void shutDown()
         gApp.menu = nullptr;
     }
     unregisterCtl3d();
+    unmarkMainWindow(gApp.mainWindow);
     PostQuitMessage(0);
 }
 
@@ -213,6 +218,14 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         return 0;
     case UM_SYNCVIEW:
         syncViewFromTick();
+        return 0;
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_COPYDATA:
+        return onCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? TRUE : FALSE;
+    case UM_OPENPENDING:
+        openPending();
         return 0;
     case UM_AUTOSCROLLENDED:
         onAutoScrollEnded();

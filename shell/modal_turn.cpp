@@ -1,5 +1,8 @@
 #include "shell/modal_turn.h"
 
+#include "shell/app.h"
+#include "shell/pending_open.h"
+
 namespace {
 
 // Main thread only: every dialog and its modal loop run there.
@@ -14,6 +17,9 @@ ModalTurn::ModalTurn() : granted_(!gTurnTaken)
 
 ModalTurn::~ModalTurn()
 {
-    if (granted_)
-        gTurnTaken = false;
+    if (!granted_)
+        return;
+    gTurnTaken = false;
+    if (hasPendingOpen())
+        PostMessageA(gApp.mainWindow, UM_OPENPENDING, 0, 0);
 }

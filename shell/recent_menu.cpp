@@ -63,16 +63,13 @@ void updateRecentFiles(const char* path)
 
 void openRecent(uint32_t slot)
 {
-    gBook.skipOpenDialog = false;
     if (slot >= kRecentSlots || gRecentFiles.slots[slot][0] == '\0')
         return;
     const uint32_t length = recentPathLength(gRecentFiles, slot);
-    if (length >= sizeof gBook.currentPath)
+    if (length >= kPathBytes)
         return;
-    char pathOnScreen[kPathBytes];
-    std::strcpy(pathOnScreen, gBook.currentPath);
-    std::memcpy(gBook.currentPath, gRecentFiles.slots[slot], length);
-    gBook.currentPath[length] = '\0';
-    gBook.skipOpenDialog = true;
-    openBookReplacing(pathOnScreen);
+    char path[kPathBytes];
+    std::memcpy(path, gRecentFiles.slots[slot], length);
+    path[length] = '\0';
+    openBookAt(path);
 }

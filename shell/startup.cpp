@@ -67,12 +67,17 @@ bool registerMainClass()
 
 } // namespace
 
+void findProgramFiles()
+{
+    findExeFolder();
+    buildSettingsPath();
+}
+
 bool startUp(HINSTANCE instance)
 {
     gApp.instance = instance;
-    findExeFolder();
+    findProgramFiles();
     readTimerCapabilities();
-    buildSettingsPath();
     InitCommonControls();
     if (!registerMainClass())
         return false;

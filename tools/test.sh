@@ -84,6 +84,10 @@ blackbox_people() {
         "$root/build/wine"
 }
 
+blackbox_explorer() {
+    tests/blackbox/explorer.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
+}
+
 fuzz_short() {
     tools/build.sh fuzz || return 1
     local target status=0
@@ -111,6 +115,7 @@ stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
 stage "black-box run: the settings file under faults" blackbox_settings_faults
 stage "black-box run: what a reader meets" blackbox_people
+stage "black-box run: books from Explorer and a second copy" blackbox_explorer
 stage "fuzzing (20 s per target)" fuzz_short
 stage "benchmark build" bench_build
 

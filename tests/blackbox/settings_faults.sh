@@ -2,8 +2,9 @@
 # Black-box test of the settings file zorva.cfg under faults: runs the real
 # exe under Wine on a private Xvfb from a folder that cannot be written, from
 # a full disk and from one with no room even for an empty file, with the file
-# held by another program, and as two copies at once, and judges by window
-# titles, screenshots, exit codes and the bytes of the file beside the exe.
+# held by another program, and with a second copy started while the first
+# runs, and judges by window titles, screenshots, exit codes and the bytes
+# of the file beside the exe.
 #
 #   tests/blackbox/settings_faults.sh EXE HOLD_EXE [WORKDIR]
 #
@@ -512,161 +513,47 @@ case_held() {
 
 # ---- 4. two copies at once -----------------------------------------------
 
-# The second copy's window is dragged here, clear of the first one's, so
-# clicks find it and its saved rectangle tells whose state the file holds.
-SECOND_X=424
-SECOND_Y=440
-
-# Sets X and Y, the screen position of window $1. xdotool's own geometry
-# counts the offset from the virtual desktop twice once a window has moved
-# from 0,0 (measured: 848,880 for a window drawn at 424,440); xwininfo's
-# absolute corner is where the window is drawn.
-screen_position() {
-    local out
-    out=$(xwininfo -id "$1" 2>/dev/null) || return 1
-    X=$(sed -n 's/^ *Absolute upper-left X: *\(-\?[0-9]*\)$/\1/p' <<<"$out")
-    Y=$(sed -n 's/^ *Absolute upper-left Y: *\(-\?[0-9]*\)$/\1/p' <<<"$out")
-    [ -n "$X" ] && [ -n "$Y" ]
-}
-
-# activate WIN: a click on its caption, as a person brings a window forward.
-# With two programs on the desktop the X focus alone does not say which of
-# them Wine gives the keys to (measured: they went to the other one).
-activate() {
-    screen_position "$1" || return 1
-    click_at $((X + 100)) "$(caption_y "$X" "$Y")"
-    focus_on "$1"
-}
-
-# dialog_in WIN: the open dialog of the copy whose window is WIN, in $dlg.
-# A Ctrl+O that comes before Wine has finished bringing the window forward
-# goes to the other copy or nowhere, so it is tried again.
-dialog_in() {
-    local try
-    win=$1
-    for try in 1 2 3; do
-        activate "$win"
-        screen_position "$win"
-        await_foreground "$(xdotool getwindowname "$win" 2>/dev/null)" "$X" "$Y"
-        open_dialog && return 0
-    done
-    return 1
-}
-
-# whose_state NAME CFG LEFT1 LEFT2: CFG is well-formed and holds the state of
-# one copy: the rectangle of that copy's window, and as the first recent
-# entry and with a record the book that copy was leaving (LEFTn).
-whose_state() {
-    local name=$1 cfg=$2 out=$base/two-state.decoded rect copy left first
-    decoded "$name" "$cfg" "$out" || return 1
-    rect=$(cfg_field "$out" rect)
-    case $rect in
-    "0 0 600 300") copy=1 left=$3 ;;
-    "$SECOND_X $SECOND_Y $((SECOND_X + 600)) $((SECOND_Y + 300))") copy=2 left=$4 ;;
-    *) fail "$name" "the window rectangle $rect is neither copy's"; return 1 ;;
-    esac
-    first=$(recent_entries "$out" | cut -d' ' -f1)
-    if [ "$first" != "$(recent_of "$left" | tr -d ' ')" ]; then
-        fail "$name" "copy $copy's rectangle, but the first recent entry is $first, not the path of $(basename "$left")"
-    elif [ -z "$(record_offset "$out" "$left")" ]; then
-        fail "$name" "copy $copy's rectangle, but no record of $(basename "$left")"
-    else
-        ok "$name: well-formed, copy $copy's state (rectangle, $(basename "$left") first and recorded)"
-        return 0
-    fi
-    return 1
-}
-
+# A second copy started from the same folder while the first runs hands its
+# book to the first and exits before it reads or writes the settings file,
+# so the file after the first one closes holds that copy's state alone.
 case_two_copies() {
     end_readers
-    local dir=$base/two w1 w2 p1 p2 d1 d2 round b1 b2 dlg rc1 rc2 title="Zorvaline - first.txt"
-    local left1=$books/first.txt left2=$books/first.txt
+    local dir=$base/two w1 p1 p2 rc out count title="Zorvaline - second.txt"
     mkdir -p "$dir" && cp "$exe" "$dir/" || return
-    # Both copies start from a file, so each applies its look and window
-    # once at start; a copy's first read would otherwise take the window
-    # rectangle the other one saved.
     earlier_run two "$dir" "$books/first.txt" || return
     start_reader "$dir/$exe_name"
     p1=$reader_pid
-    started "two copies, first" "$title" || return
+    started "two copies, first" "Zorvaline - first.txt" || return
     w1=$win
-    start_reader "$dir/$exe_name"
-    p2=$reader_pid
-    if ! wait_for 30000 eval 'w2=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null |
-            grep -vxF "$w1" | head -n 1); [ -n "$w2" ]'; then
-        fail "two copies, second" "no second window titled '$title' within 30 s"
+    wine "$dir/$exe_name" "$(wine_path "$books/second.txt")" >>"$base/reader.log" 2>&1 &
+    p2=$!
+    readers+=("$p2")
+    if ! wait_for 30000 eval '! _zorva_alive "$p2"'; then
+        fail "two copies, second" "the second copy still runs 30 s after its start (windows: $(window_names))"
         return
     fi
-    win=$w2
-    screen_position "$win"
-    click_gap $((X + 200)) "$(caption_y "$X" "$Y")"
-    xdotool mousemove $((X + 200)) "$(caption_y "$X" "$Y")" sleep 0.1 mousedown 1 sleep 0.1 \
-        mousemove $((X + 200 + SECOND_X)) $(($(caption_y "$X" "$Y") + SECOND_Y)) sleep 0.1 mouseup 1 2>/dev/null
-    clicked $((X + 200 + SECOND_X)) $(($(caption_y "$X" "$Y") + SECOND_Y))
-    if ! wait_for 3000 eval 'screen_position "$w2" && [ "$X,$Y" = "$SECOND_X,$SECOND_Y" ]'; then
-        fail "two copies, second" "its window is at $X,$Y after the drag, expected $SECOND_X,$SECOND_Y"
-        return
-    fi
-    ok "two copies: both windows up, the second dragged to $SECOND_X,$SECOND_Y"
-
-    # Each round both copies open a book; the names are typed into both
-    # dialogs first and the two Enters go one right after the other, so the
-    # two saves come as close together as the keyboard allows. The copy
-    # whose Enter comes second alternates, so each is seen saving last.
-    for round in 1 2 3 4; do
-        b1=$books/copy1-$round.txt b2=$books/copy2-$round.txt
-        dialog_in "$w1" || {
-            shoot "$base/two-round-$round.png"
-            fail "two copies, round $round" "no open dialog in the first copy (see two-round-$round.png)"
-            return
-        }
-        d1=$dlg
-        type_text "$(wine_path "$b1")" || { fail "two copies, round $round" "the first copy's dialog never held the path"; return; }
-        dialog_in "$w2" || {
-            shoot "$base/two-round-$round.png"
-            fail "two copies, round $round" "no open dialog in the second copy (see two-round-$round.png)"
-            return
-        }
-        d2=$dlg
-        type_text "$(wine_path "$b2")" || { fail "two copies, round $round" "the second copy's dialog never held the path"; return; }
-        if [ $((round % 2)) = 1 ]; then
-            activate "$d1" && xdotool key Return 2>/dev/null
-            activate "$d2" && xdotool key Return 2>/dev/null
-        else
-            activate "$d2" && xdotool key Return 2>/dev/null
-            activate "$d1" && xdotool key Return 2>/dev/null
-        fi
-        if ! wait_for 8000 eval '[ "$(xdotool getwindowname "$w1" 2>/dev/null)" = "Zorvaline - $(basename "$b1")" ] &&
-                [ "$(xdotool getwindowname "$w2" 2>/dev/null)" = "Zorvaline - $(basename "$b2")" ]'; then
-            shoot "$base/two-round-$round.png"
-            fail "two copies, round $round" "titles are '$(xdotool getwindowname "$w1")' and '$(xdotool getwindowname "$w2")' (see two-round-$round.png)"
-            return
-        fi
-        whose_state "two copies, round $round, both opened a book" "$dir/zorva.cfg" "$left1" "$left2"
-        check_no_temps "two copies, round $round" "$dir"
-        left1=$b1 left2=$b2
-    done
-    shoot "$base/two-copies.png"
-    no_message "two copies, after eight saves" two || return
-
-    # Both close boxes, one right after the other.
-    screen_position "$w1"
-    click_at "$(close_box_x "$X" "$Y" 600)" "$(caption_y "$X" "$Y")"
-    screen_position "$w2"
-    click_at "$(close_box_x "$X" "$Y" 600)" "$(caption_y "$X" "$Y")"
-    if ! wait_for 8000 eval '! _zorva_alive "$p1" && ! _zorva_alive "$p2"'; then
-        fail "two copies, close" "a copy still runs 8 s after the clicks on the close boxes"
-        return
-    fi
-    wait "$p1"; rc1=$?
-    wait "$p2"; rc2=$?
-    if [ "$rc1" -eq 0 ] && [ "$rc2" -eq 0 ]; then
-        ok "two copies, close: both ended with exit code 0"
+    wait "$p2"
+    rc=$?
+    [ "$rc" -eq 0 ] && ok "two copies, second: it exits with code 0" ||
+        fail "two copies, second" "it exited with code $rc"
+    if wait_for 8000 eval '[ "$(xdotool getwindowname "$w1" 2>/dev/null)" = "$title" ]'; then
+        ok "two copies: the first copy opened the book the second was given"
     else
-        fail "two copies, close" "exit codes $rc1 and $rc2"
+        fail "two copies" "the first copy's title is '$(xdotool getwindowname "$w1" 2>/dev/null)', not '$title'"
     fi
-    whose_state "two copies, both closed" "$dir/zorva.cfg" "$left1" "$left2"
-    check_no_temps "two copies, both closed" "$dir"
+    count=$(xdotool search --onlyvisible --name '^Zorvaline - ' 2>/dev/null | wc -l)
+    [ "$count" -eq 1 ] && ok "two copies: one reader window on the desktop" ||
+        fail "two copies" "$count reader windows (windows: $(window_names))"
+    no_message "two copies, after the hand-over" two || return
+    win=$w1 reader_pid=$p1
+    close_reader "two copies, the first closed" || return
+    check_saved "two copies: the file holds the first copy's places" "$dir/zorva.cfg" "$books/first.txt" + \
+        "$books/second.txt" "$books/first.txt" || return
+    out=$base/two-state.decoded
+    decoded "two copies, the rectangle" "$dir/zorva.cfg" "$out" || return
+    [ "$(cfg_field "$out" rect)" = "0 0 600 300" ] && ok "two copies: the first copy's window rectangle saved" ||
+        fail "two copies" "the saved rectangle is $(cfg_field "$out" rect)"
+    check_no_temps "two copies, closed" "$dir"
 }
 
 # ---- run ------------------------------------------------------------------------
@@ -687,10 +574,6 @@ cd "$base" || exit 1
 make_book "$books/$BOOK_RO" 400 Ro
 make_book "$books/first.txt" 400 First
 make_book "$books/second.txt" 300 Second
-for n in 1 2 3 4; do
-    make_book "$books/copy1-$n.txt" $((100 + n)) "Copy one $n"
-    make_book "$books/copy2-$n.txt" $((200 + n)) "Copy two $n"
-done
 
 case_read_only
 case_disk_full

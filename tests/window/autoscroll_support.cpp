@@ -292,10 +292,8 @@ std::string BookFolder::write(const std::string& name, const std::string& bytes)
 
 void openBookAt(const std::string& path)
 {
-    ASSERT_LT(path.size(), sizeof gBook.currentPath);
-    std::strcpy(gBook.currentPath, path.c_str());
-    gBook.skipOpenDialog = true;
-    openBook();
+    ASSERT_LT(path.size(), size_t(kPathBytes));
+    ::openBookAt(path.c_str());
     zw::pump();
 }
 

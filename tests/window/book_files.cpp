@@ -8,6 +8,7 @@
 #include "persist/settings_file.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/pending_open.h"
 #include "shell/recent_menu.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
@@ -215,10 +216,9 @@ void forgetBooks()
 
 void openByPath(const std::string& path)
 {
-    ASSERT_LT(path.size(), sizeof gBook.currentPath);
-    std::strcpy(gBook.currentPath, path.c_str());
-    gBook.skipOpenDialog = true;
-    command(103);
+    ASSERT_LT(path.size(), size_t(kPathBytes));
+    requestOpen(path.c_str());
+    zw::pump();
 }
 
 void BookTest::SetUp()

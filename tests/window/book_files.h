@@ -76,8 +76,8 @@ std::vector<std::string> recentList(); // gRecentFiles, slot 0 first
 // gone), the title and encoding mark of the start.
 void forgetBooks();
 
-// Opens `path` without the dialog, as the recent commands hand a path to
-// the open command: currentPath and skipOpenDialog, then command 103.
+// Opens `path` without the dialog, as a drop or another copy does: it
+// waits its turn as the open command does.
 void openByPath(const std::string& path);
 // Posts a command to the main window and pumps until it has run.
 void command(WORD id);

@@ -17,6 +17,7 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/pending_open.h"
 #include "shell/settings.h"
 #include "shell/welcome.h"
 #include "tests/window/book_files.h"
@@ -135,7 +136,6 @@ TEST_P(BookOpen, ShowsTheReflowedFileUnderItsNameWithAnsiMarked)
     EXPECT_STREQ(gBook.currentFileName, c.file);
     EXPECT_EQ(gBook.bookFileSize, c.bytes.size());
     EXPECT_TRUE(gBook.bookLoaded);
-    EXPECT_FALSE(gBook.skipOpenDialog);
     EXPECT_EQ(zb::recentList(), std::vector<std::string>{path});
     EXPECT_TRUE(zb::sameBytes(zb::readFile(path), c.bytes)) << "the book is never written";
 
@@ -600,10 +600,9 @@ TEST_F(Book, DISABLED_FiftyMegabyteBookTimeToFirstPage)
 
     zb::MessageBoxes messages;
     using Clock = std::chrono::steady_clock;
-    std::strcpy(gBook.currentPath, path.c_str());
-    gBook.skipOpenDialog = true;
+    requestOpen(path.c_str());
     const auto t0 = Clock::now();
-    SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_OPEN, 0);
+    SendMessageA(gApp.mainWindow, UM_OPENPENDING, 0, 0);
     const double command = millisecondsSince(t0);
     UpdateWindow(gApp.view);
     const double firstPage = millisecondsSince(t0);

@@ -18,6 +18,7 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/pending_open.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "tests/window/process_counters.h"
@@ -48,14 +49,14 @@ struct Outcome {
     double toFirstPage;
 };
 
-// One command, from its message to the first page painted, with the
+// One message, from its sending to the first page painted, with the
 // message boxes it shows answered.
-Outcome timeCommand(WORD command)
+Outcome timeMessage(UINT message, WPARAM wParam)
 {
     const uint32_t* cellsBefore = gLineTable.cells;
     zb::MessageBoxes messages;
     const auto t0 = Clock::now();
-    SendMessageA(gApp.mainWindow, WM_COMMAND, command, 0);
+    SendMessageA(gApp.mainWindow, message, wParam, 0);
     UpdateWindow(gApp.view);
     const double ms = millisecondsSince(t0);
     zw::pump();
@@ -90,9 +91,9 @@ TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
     const uint8_t* smallText = gDocument.bytes;
     const zp::MemoryCounters before = zp::memoryCounters();
 
-    std::strcpy(gBook.currentPath, path.c_str());
-    gBook.skipOpenDialog = true;
-    const Outcome open = timeCommand(IDM_OPEN);
+    // The open itself runs inside the sent message, not a later pump.
+    requestOpen(path.c_str());
+    const Outcome open = timeMessage(UM_OPENPENDING, 0);
     const zp::MemoryCounters opened = zp::memoryCounters();
     const char* name = std::strrchr(path.c_str(), '\\');
     const std::string largeTitle = std::string("Zorvaline - ") + (name ? name + 1 : path.c_str());
@@ -102,7 +103,7 @@ TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
         EXPECT_EQ(gBook.bookFileSize, uint32_t(bytes));
         lines = gViewport.lineCount;
         // Read again while it is on screen: its text and the new one at once.
-        reencode = timeCommand(IDM_ENC_KOI8R);
+        reencode = timeMessage(WM_COMMAND, IDM_ENC_KOI8R);
         expectTheWindowWorks(largeTitle);
     } else {
         EXPECT_EQ(open.messages, 1u) << "the open error, once";

@@ -188,7 +188,6 @@ TEST_F(RecentBooks, EmptySlotDoesNothing)
     EXPECT_TRUE(messages.finish().empty());
     EXPECT_EQ(zb::title(), titleBefore);
     EXPECT_EQ(gDocument.bytes, text) << "nothing was opened";
-    EXPECT_FALSE(gBook.skipOpenDialog);
     expectSection(byAge);
 }
 

@@ -1,0 +1,43 @@
+#include "shell/pending_open.h"
+
+#include <cstring>
+
+#include "shell/app.h"
+#include "shell/book.h"
+#include "shell/modal_turn.h"
+
+namespace {
+
+// Main thread only.
+bool gPending = false;
+char gPendingPath[kPathBytes];
+
+} // namespace
+
+void requestOpen(const char* path)
+{
+    const size_t length = std::strlen(path);
+    // Too long for the program: kept as empty, which openBookAt refuses.
+    if (length < sizeof gPendingPath)
+        std::memcpy(gPendingPath, path, length + 1);
+    else
+        gPendingPath[0] = '\0';
+    gPending = true;
+    PostMessageA(gApp.mainWindow, UM_OPENPENDING, 0, 0);
+}
+
+void openPending()
+{
+    if (!gPending)
+        return;
+    const ModalTurn turn;
+    if (!turn.granted())
+        return;
+    char path[kPathBytes];
+    std::strcpy(path, gPendingPath);
+    gPending = false;
+    openBookAt(path);
+    SetFocus(gApp.mainWindow);
+}
+
+bool hasPendingOpen() { return gPending; }

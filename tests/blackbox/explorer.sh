@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Black-box test of the ways Windows hands the reader a book: a path on the
+# command line (as "Open with" and a file association give it), one that
+# cannot be opened, a second copy started while the first runs (with a book
+# and without), and copies in different folders side by side. Runs the real
+# exe under Wine on a private Xvfb and judges by window titles, exit codes,
+# Wine's foreground window and the bytes of the settings file.
+#
+#   tests/blackbox/explorer.sh EXE [WORKDIR]
+#
+# WORKDIR holds the Wine session (default build/wine, shared with the other
+# Wine tests). App folders, books and screenshots go to
+# WORKDIR/blackbox-explorer/. Each check prints "ok NAME" or "FAIL NAME: why";
+# the exit status is 0 only when no check failed.
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 EXE [WORKDIR]" >&2
+    exit 2
+fi
+exec </dev/null
+
+here=$(cd "$(dirname "$0")" && pwd -P)
+root=$(cd "$here/../.." && pwd -P)
+. "$root/tools/wine-session.sh"
+. "$here/lib.sh"
+
+if [ ! -f "$1" ]; then
+    echo "blackbox-explorer: no such file: $1" >&2
+    exit 2
+fi
+exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
+work=${2:-$root/build/wine}
+exe_name=$(basename "$exe")
+
+UNTITLED='Zorvaline - Без имени'
+MESSAGE_TITLE='Сообщение от Zorvaline'
+SPACED='книга с пробелом.txt'
+
+reader_pid=
+win=
+t_start=$(now_ms)
+
+cleanup() {
+    end_readers
+    wine_session_stop
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+make_book() {
+    awk -v n="$2" -v tag="$3" 'BEGIN {
+        for (i = 1; i <= n; i++)
+            printf "%s, line %d: a quiet road %d runs past the old mill %d and the river.\r\n", tag, i, i * 7, i * 13
+    }' >"$1"
+}
+
+# start_in FOLDER EXE ARGS...: the reader started from FOLDER (its current
+# folder), with ARGS on its command line; sets $reader_pid.
+start_in() {
+    local folder=$1 program=$2
+    shift 2
+    (cd "$folder" && exec wine "$program" "$@") >>"$base/reader.log" 2>&1 &
+    reader_pid=$!
+    readers+=("$reader_pid")
+}
+
+# shown NAME TITLE: a window titled TITLE is up; sets $win.
+shown() {
+    if await_title "$2"; then
+        ok "$1: window '$2'"
+    else
+        shoot "$base/$(echo "$1" | tr -c 'A-Za-z0-9\n' '-').png"
+        fail "$1" "no window titled '$2' within 30 s (windows: $(window_names))"
+        return 1
+    fi
+}
+
+# ended NAME PID: PID ends on its own with exit code 0.
+ended() {
+    local rc
+    if ! wait_for 30000 eval '! _zorva_alive "$2"'; then
+        fail "$1" "still running 30 s after its start (windows: $(window_names))"
+        return 1
+    fi
+    wait "$2"
+    rc=$?
+    if [ "$rc" -eq 0 ]; then
+        ok "$1: exits with code 0"
+    else
+        fail "$1" "exit code $rc"
+        return 1
+    fi
+}
+
+reader_windows() { xdotool search --onlyvisible --name '^Zorvaline - ' 2>/dev/null | wc -l; }
+
+in_front() {
+    if await_foreground "$2" "" "" 5000; then
+        ok "$1: '$2' in front"
+    else
+        fail "$1" "the foreground window is '$(probe foreground | iconv -f CP1251 -t UTF-8)', not '$2'"
+    fi
+}
+
+# ---- 1. a book on the command line ----------------------------------------------
+
+case_command_line() {
+    local dir=$base/one
+    mkdir -p "$dir" && cp "$exe" "$dir/" || return
+    # Relative to the current folder, with spaces: Wine quotes it.
+    start_in "$books" "$dir/$exe_name" "$SPACED"
+    shown "command line, relative" "Zorvaline - $SPACED" || return
+    wait_for 5000 eval 'grab_view "$base/tmp-view.png"; [ "$(count_dark "$base/tmp-view.png")" -gt 0 ]' &&
+        ok "command line, relative: the page is painted" || fail "command line, relative" "the view stays blank"
+    close_reader "command line, relative" || return
+    # The last book would come back by itself; the command line's comes instead.
+    start_in "$base" "$dir/$exe_name" "$(wine_path "$books/second.txt")"
+    shown "command line, full path, instead of the last book" "Zorvaline - second.txt" || return
+    one_win=$win one_pid=$reader_pid
+}
+
+# ---- 2. a second copy with the same settings file -----------------------------
+
+case_second_copy() {
+    local dir=$base/one p2
+    start_in "$books" "$dir/$exe_name" "third.txt"
+    p2=$reader_pid
+    ended "second copy with a book" "$p2" || return
+    if wait_for 8000 eval '[ "$(xdotool getwindowname "$one_win" 2>/dev/null)" = "Zorvaline - third.txt" ]'; then
+        ok "second copy with a book: the first copy opened it"
+    else
+        fail "second copy with a book" "the first copy's title is '$(xdotool getwindowname "$one_win" 2>/dev/null)'"
+    fi
+    [ "$(reader_windows)" -eq 1 ] && ok "second copy with a book: one reader window" ||
+        fail "second copy with a book" "reader windows: $(window_names)"
+    in_front "second copy with a book" "Zorvaline - third.txt"
+}
+
+# ---- 3. copies in different folders, and a second copy without a book ------------
+
+case_side_by_side() {
+    local other=$base/other dir=$base/one before=$base/one-before.cfg p3
+    mkdir -p "$other" && cp "$exe" "$other/" || return
+    start_in "$base" "$other/$exe_name"
+    shown "another folder" "$UNTITLED" || return
+    other_win=$win other_pid=$reader_pid
+    if _zorva_alive "$one_pid" && [ "$(reader_windows)" -eq 2 ]; then
+        ok "another folder: both copies run side by side"
+    else
+        fail "another folder" "reader windows: $(window_names)"
+    fi
+    in_front "another folder" "$UNTITLED"
+    cp "$dir/zorva.cfg" "$before" 2>/dev/null || : >"$before"
+    start_in "$base" "$dir/$exe_name"
+    p3=$reader_pid
+    ended "second copy without a book" "$p3" || return
+    in_front "second copy without a book" "Zorvaline - third.txt"
+    [ "$(xdotool getwindowname "$one_win" 2>/dev/null)" = "Zorvaline - third.txt" ] &&
+        ok "second copy without a book: the first copy's book stays" ||
+        fail "second copy without a book" "the first copy's title is '$(xdotool getwindowname "$one_win")'"
+    if cmp -s "$before" "$dir/zorva.cfg" 2>/dev/null || { [ ! -s "$before" ] && [ ! -e "$dir/zorva.cfg" ]; }; then
+        ok "second copy without a book: the settings file untouched"
+    else
+        fail "second copy without a book" "zorva.cfg changed"
+    fi
+    # Front one first: both windows stand at the same place.
+    win=$one_win reader_pid=$one_pid
+    close_reader "the first copy, closed"
+    win=$other_win reader_pid=$other_pid
+    close_reader "another folder, closed"
+}
+
+# ---- 4. a path that cannot be opened ------------------------------------------
+
+case_bad_path() {
+    local dir=$base/one box
+    start_in "$books" "$dir/$exe_name" "нет такой книги.txt"
+    if wait_for 30000 eval 'box=$(find_window "$MESSAGE_TITLE"); [ -n "$box" ]'; then
+        ok "a path that cannot be opened: the message box"
+    else
+        fail "a path that cannot be opened" "no '$MESSAGE_TITLE' (windows: $(window_names))"
+        return
+    fi
+    focus_on "$box"
+    await_foreground "$MESSAGE_TITLE"
+    xdotool key Return 2>/dev/null
+    # The start goes on as without the path: the last book comes back.
+    shown "a path that cannot be opened, then" "Zorvaline - third.txt" || return
+    close_reader "a path that cannot be opened, closed"
+}
+
+# ---- run ------------------------------------------------------------------------
+
+export ZORVA_OWN_XVFB=1
+wine_session_start "$work" || exit 1
+probe_start "$exe" || exit 1
+base=$ZORVA_SESSION_DIR/blackbox-explorer
+rm -rf "$base"
+books=$base/books
+mkdir -p "$books" || exit 1
+make_book "$books/$SPACED" 300 Spaced
+make_book "$books/second.txt" 300 Second
+make_book "$books/third.txt" 300 Third
+
+case_command_line && case_second_copy && case_side_by_side
+case_bad_path
+rm -f "$base"/tmp-*.png
+
+cleanup
+t=$(( ($(now_ms) - t_start) / 100 ))
+echo "blackbox-explorer: $passed passed, $failed failed ($((t / 10)).$((t % 10)) s; screenshots in $base)"
+[ "$failed" -eq 0 ]
