@@ -84,6 +84,12 @@ blackbox_people() {
         "$root/build/wine"
 }
 
+package_run() {
+    local zip
+    zip=$(tools/package.sh | tail -n 1) || return 1
+    tests/blackbox/package.sh "$zip" build/windows/shell/Zorvaline.exe "$root/build/wine"
+}
+
 fuzz_short() {
     tools/build.sh fuzz || return 1
     local target status=0
@@ -111,6 +117,7 @@ stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
 stage "black-box run: the settings file under faults" blackbox_settings_faults
 stage "black-box run: what a reader meets" blackbox_people
+stage "release zip: contents and a start of its exe" package_run
 stage "fuzzing (20 s per target)" fuzz_short
 stage "benchmark build" bench_build
 
