@@ -88,6 +88,12 @@ blackbox_explorer() {
     tests/blackbox/explorer.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
 }
 
+package_run() {
+    local zip
+    zip=$(tools/package.sh | tail -n 1) || return 1
+    tests/blackbox/package.sh "$zip" build/windows/shell/Zorvaline.exe "$root/build/wine"
+}
+
 fuzz_short() {
     tools/build.sh fuzz || return 1
     local target status=0
@@ -116,6 +122,7 @@ stage "black-box run: books and their places" blackbox_books
 stage "black-box run: the settings file under faults" blackbox_settings_faults
 stage "black-box run: what a reader meets" blackbox_people
 stage "black-box run: books from Explorer and a second copy" blackbox_explorer
+stage "release zip: contents and a start of its exe" package_run
 stage "fuzzing (20 s per target)" fuzz_short
 stage "benchmark build" bench_build
 

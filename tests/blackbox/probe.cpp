@@ -11,9 +11,12 @@
 //                              focus in the foreground window's thread
 //                              (raw bytes)
 //   zorva_probe foreground     "X Y TITLE" of the foreground window
+//   zorva_probe module TITLE DLL  the full path of DLL as loaded in the
+//                              process of the window titled TITLE
 //
 // Exits 1 when there is no such window.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +59,27 @@ int printFocusText()
     return 0;
 }
 
+int printModulePath(HWND window, const char* dll)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 1;
+    MODULEENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int status = 1;
+    for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szModule, dll) == 0) {
+            std::printf("%s\n", entry.szExePath);
+            status = 0;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +103,10 @@ int main(int argc, char** argv)
             return 1;
         return printClient(window);
     }
-    std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground\n");
+    if (argc == 4 && std::strcmp(argv[1], "module") == 0) {
+        HWND window = FindWindowA(nullptr, argv[2]);
+        return window ? printModulePath(window, argv[3]) : 1;
+    }
+    std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL\n");
     return 2;
 }
