@@ -1,5 +1,6 @@
 #include "engine/document_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -210,9 +211,9 @@ template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, Appender
     }
 }
 
-bool reflowAny(const uint8_t* file, uint32_t size, Appender& out)
+bool reflowAny(const uint8_t* file, uint32_t size, LineEnd lineEnd, Appender& out)
 {
-    switch (findLineEnd(file, size)) {
+    switch (lineEnd) {
     case LineEnd::Lf:
         return reflow<LineEnd::Lf>(file, size, out);
     case LineEnd::Cr:
@@ -229,12 +230,19 @@ ImportResult importText(const uint8_t* file, uint32_t size)
     ImportResult result = {};
     result.fileSize = size;
 
+    const LineEnd lineEnd = findLineEnd(file, size);
+    // Each bare line end may grow by a byte: room for them from the start
+    // spares the copies of a buffer grown in steps.
+    uint64_t bareEnds = 0;
+    if (lineEnd != LineEnd::CrLf)
+        bareEnds = uint64_t(std::count(file, file + size, lineEnd == LineEnd::Lf ? kLf : kCr));
+
     ZeroBuffer buffer;
-    if (!allocZeroBuffer(buffer, uint64_t(size) + kImportSlack))
+    if (!allocZeroBuffer(buffer, uint64_t(size) + bareEnds + kImportSlack))
         return result;
 
     Appender out(buffer);
-    if (size != 0 && !reflowAny(file, size, out)) {
+    if (size != 0 && !reflowAny(file, size, lineEnd, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }
