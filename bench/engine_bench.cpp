@@ -91,6 +91,63 @@ void BM_ImportText(benchmark::State& state)
     reportThroughput(state, double(source.size()));
 }
 
+// The same book in UTF-8 and with bare LF line ends; the rate counts the
+// Windows-1251 book's bytes, so it compares with BM_ImportText directly.
+std::vector<uint8_t> utf8Book()
+{
+    uint32_t codePoint[256] = {};
+    for (uint32_t c = 0x2200; c-- > 0;) {
+        const uint8_t b = cp1251ByteOf(c);
+        if (b != '?' || c == '?')
+            codePoint[b] = c;
+    }
+    std::vector<uint8_t> out;
+    out.reserve(book().size() * 2);
+    for (uint8_t b : book()) {
+        const uint32_t c = codePoint[b];
+        if (c < 0x80) {
+            out.push_back(uint8_t(c));
+        } else if (c < 0x800) {
+            out.push_back(uint8_t(0xC0 | c >> 6));
+            out.push_back(uint8_t(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(uint8_t(0xE0 | c >> 12));
+            out.push_back(uint8_t(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(uint8_t(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+void BM_ImportUtf8Text(benchmark::State& state)
+{
+    static const std::vector<uint8_t> source = utf8Book();
+    for (auto _ : state) {
+        ImportResult result = importText(source.data(), uint32_t(source.size()), TextEncoding::Utf8);
+        benchmark::DoNotOptimize(result.text.bytes);
+        releaseDocumentText(result.text);
+    }
+    reportThroughput(state, double(book().size()));
+}
+
+void BM_ImportBareLfText(benchmark::State& state)
+{
+    static const std::vector<uint8_t> source = [] {
+        std::vector<uint8_t> out;
+        for (size_t k = 0; k < book().size(); ++k) {
+            if (!(book()[k] == 0x0D && k + 1 < book().size() && book()[k + 1] == 0x0A))
+                out.push_back(book()[k]);
+        }
+        return out;
+    }();
+    for (auto _ : state) {
+        ImportResult result = importText(source.data(), uint32_t(source.size()));
+        benchmark::DoNotOptimize(result.text.bytes);
+        releaseDocumentText(result.text);
+    }
+    reportThroughput(state, double(book().size()));
+}
+
 void BM_LayoutLines(benchmark::State& state)
 {
     const std::vector<uint8_t>& source = book();
@@ -143,6 +200,8 @@ void BM_ConvertCodePage(benchmark::State& state)
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyIntoNewBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportUtf8Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportBareLfText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreparePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertCodePage)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "engine/document_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,14 +24,15 @@ bool endsSentence(uint8_t b)
 
 class Appender {
 public:
-    explicit Appender(ZeroBuffer& buffer) : buffer_(buffer) {}
+    // A fixed buffer never moves: the text being joined may lie in it.
+    Appender(ZeroBuffer& buffer, bool growable) : buffer_(buffer), growable_(growable) {}
 
     bool bytes(const uint8_t* from, uint32_t n)
     {
         if (!reserve(n))
             return false;
         if (n)
-            std::memcpy(buffer_.bytes + used_, from, n);
+            std::memmove(buffer_.bytes + used_, from, n);
         used_ += n;
         return true;
     }
@@ -53,10 +55,12 @@ private:
     bool reserve(uint32_t n)
     {
         // The common case, room to spare, without a call.
-        return uint64_t(used_) + n + kHeadroom < buffer_.capacity || reserveZeroBuffer(buffer_, used_, n);
+        return uint64_t(used_) + n + kHeadroom < buffer_.capacity ||
+               (growable_ && reserveZeroBuffer(buffer_, used_, n));
     }
 
     ZeroBuffer& buffer_;
+    bool growable_;
     uint32_t used_ = 0;
 };
 
@@ -210,9 +214,9 @@ template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, Appender
     }
 }
 
-bool reflowAny(const uint8_t* file, uint32_t size, Appender& out)
+bool reflowAny(const uint8_t* file, uint32_t size, LineEnd lineEnd, Appender& out)
 {
-    switch (findLineEnd(file, size)) {
+    switch (lineEnd) {
     case LineEnd::Lf:
         return reflow<LineEnd::Lf>(file, size, out);
     case LineEnd::Cr:
@@ -229,12 +233,19 @@ ImportResult importText(const uint8_t* file, uint32_t size)
     ImportResult result = {};
     result.fileSize = size;
 
+    const LineEnd lineEnd = findLineEnd(file, size);
+    // Each bare line end may grow by a byte: room for them from the start
+    // spares the copies of a buffer grown in steps.
+    uint64_t bareEnds = 0;
+    if (lineEnd != LineEnd::CrLf)
+        bareEnds = uint64_t(std::count(file, file + size, lineEnd == LineEnd::Lf ? kLf : kCr));
+
     ZeroBuffer buffer;
-    if (!allocZeroBuffer(buffer, uint64_t(size) + kImportSlack))
+    if (!allocZeroBuffer(buffer, uint64_t(size) + bareEnds + kImportSlack))
         return result;
 
-    Appender out(buffer);
-    if (size != 0 && !reflowAny(file, size, out)) {
+    Appender out(buffer, true);
+    if (size != 0 && !reflowAny(file, size, lineEnd, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }
@@ -254,20 +265,53 @@ ImportResult importText(const uint8_t* file, uint32_t size, TextEncoding encodin
             convertCodePage(result.text.bytes, result.text.length, encoding);
         return result;
     }
+    ImportResult result = {};
+    result.fileSize = size;
     if (size == 0)
         return importText(nullptr, 0);
-    // The decoded text is never longer than the file; held only while the
-    // paragraphs are joined.
-    uint8_t* decoded = static_cast<uint8_t*>(std::malloc(size));
-    if (!decoded) {
-        ImportResult failed = {};
-        failed.fileSize = size;
-        return failed;
+
+    // The decoded text, never longer than the file, goes to the end of the
+    // text's own buffer and is joined from there to its start: the writing
+    // stays at least kImportSlack bytes behind the reading, since only bare
+    // line ends (one byte) and TABs (three) make the text longer.
+    ZeroBuffer buffer;
+    if (!allocZeroBuffer(buffer, uint64_t(size) + kImportSlack))
+        return result;
+    const uint32_t length = decodeUnicode(file, size, form, buffer.bytes);
+    const LineEnd lineEnd = findLineEnd(buffer.bytes, length);
+    uint64_t growth = 3 * uint64_t(std::count(buffer.bytes, buffer.bytes + length, kTab));
+    if (lineEnd != LineEnd::CrLf)
+        growth += uint64_t(std::count(buffer.bytes, buffer.bytes + length, lineEnd == LineEnd::Lf ? kLf : kCr));
+    const uint64_t needed = uint64_t(length) + growth + kImportSlack;
+    if (needed > buffer.capacity) {
+        ZeroBuffer larger;
+        if (!allocZeroBuffer(larger, needed)) {
+            releaseZeroBuffer(buffer);
+            return result;
+        }
+        std::memcpy(larger.bytes, buffer.bytes, length);
+        releaseZeroBuffer(buffer);
+        buffer = larger;
     }
-    const uint32_t length = decodeUnicode(file, size, form, decoded);
-    ImportResult result = importText(length ? decoded : nullptr, length);
-    std::free(decoded);
-    result.fileSize = size;
+    uint8_t* decoded = buffer.bytes + (buffer.capacity - length);
+    std::memmove(decoded, buffer.bytes, length);
+
+    Appender out(buffer, false);
+    if (length != 0 && !reflowAny(decoded, length, lineEnd, out)) {
+        releaseZeroBuffer(buffer);
+        return result;
+    }
+    // Zero what the decoding left behind the text; the pages between were
+    // never touched and are zero still.
+    const uint32_t used = out.used();
+    const uint32_t tail = std::max(used, buffer.capacity - length);
+    if (used < length)
+        std::memset(buffer.bytes + used, 0, length - used);
+    std::memset(buffer.bytes + tail, 0, buffer.capacity - tail);
+    result.text.bytes = buffer.bytes;
+    result.text.length = out.used();
+    result.text.capacity = buffer.capacity;
+    result.ok = true;
     return result;
 }
 

@@ -30,8 +30,11 @@ struct ReverseTables {
     uint8_t cyrillic[0x60];    // U+0400..U+045F
     uint8_t punctuation[0x30]; // U+2010..U+203F
     uint8_t latin1[0x40];      // U+00A0..U+00DF
+    uint8_t afterD0D1[0x80];   // UTF-8 D0 80..D1 BF, by the second byte's low six bits
     ReverseTables()
     {
+        for (uint32_t k = 0; k < sizeof afterD0D1; ++k)
+            afterD0D1[k] = k < 0x10 || k >= 0x50 ? searchUpper(0x0400 + k) : uint8_t(0xC0 + k - 0x10);
         for (uint32_t k = 0; k < sizeof cyrillic; ++k)
             cyrillic[k] = searchUpper(0x0400 + k);
         for (uint32_t k = 0; k < sizeof punctuation; ++k)
@@ -79,6 +82,19 @@ uint32_t decodeUtf8(const uint8_t* in, uint32_t size, uint8_t* out)
         if (b < 0x80) {
             out[n++] = b;
             ++k;
+            continue;
+        }
+        // The Russian alphabet, one table look-up.
+        if ((b == 0xD0 || b == 0xD1) && k + 1 < size && (in[k + 1] & 0xC0) == 0x80) {
+            out[n++] = kReverse.afterD0D1[uint32_t(b & 1) << 6 | (in[k + 1] & 0x3F)];
+            k += 2;
+            continue;
+        }
+        // The other two-byte characters, Latin-1 signs among them.
+        if (b >= 0xC2 && b <= 0xDF && k + 1 < size && (in[k + 1] & 0xC0) == 0x80) {
+            const uint32_t codePoint = uint32_t(b & 0x1F) << 6 | (in[k + 1] & 0x3F);
+            out[n++] = codePoint - 0x0410 < 0x40 ? uint8_t(codePoint - 0x0410 + 0xC0) : cp1251ByteOf(codePoint);
+            k += 2;
             continue;
         }
         const LeadByte lead = leadOf(b);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "engine/codepages.h"
@@ -250,6 +251,40 @@ TEST(Unicode, SingleByteEncodingsImportAndConvertAsBefore)
     Imported imported(file, TextEncoding::Ascii);
     ASSERT_TRUE(imported.result.ok);
     EXPECT_EQ(notationOf(imported.bytes()), "␣␣␣␣\xDF␣\xE0␣\xF2");
+}
+
+TEST(Unicode, JoinedInPlaceAsTheDecodedTextWouldBe)
+{
+    // The decoded text is joined inside the buffer it is written to; TABs
+    // and bare line ends, which make the text longer, must never overtake
+    // what is still to be read. Runs of TABs make the buffer grow first.
+    const std::vector<Bytes> pieces = {{0x09}, {0x09}, {0x0A}, {0x0D}, {0x0D, 0x0A}, {' '}, {' '}, {'.'},
+                                       {'a'}, {0xD0, 0x96}, {0xE2, 0x80, 0xA6}, {0xED, 0xA0}, {0xFF}};
+    std::mt19937 random(1251);
+    for (int round = 0; round < 2000; ++round) {
+        Bytes file;
+        const size_t count = round % 50 == 0 ? 40000 : random() % 300;
+        const uint32_t banned = random() % 4; // none, or no CR LF, no LF, no CR
+        for (size_t k = 0; k < count; ++k) {
+            Bytes piece = pieces[random() % pieces.size()];
+            if (round % 50 == 0)
+                piece = Bytes{0x09};
+            const bool pair = piece.size() == 2 && piece[0] == 0x0D && piece[1] == 0x0A;
+            if ((banned == 1 && pair) || (banned == 2 && (piece[0] == 0x0A || pair)) ||
+                (banned == 3 && piece[0] == 0x0D))
+                continue;
+            file.insert(file.end(), piece.begin(), piece.end());
+        }
+        Bytes decoded(file.size() + 1);
+        decoded.resize(decodeUnicode(file.data(), uint32_t(file.size()), UnicodeForm::Utf8, decoded.data()));
+        Imported expected(decoded, TextEncoding::Ansi);
+        Imported imported(file, TextEncoding::Utf8, UnicodeForm::Utf8);
+        ASSERT_TRUE(imported.result.ok);
+        ASSERT_EQ(notationOf(imported.bytes()), notationOf(expected.bytes())) << "file: " << notationOf(file);
+        const DocumentText& text = imported.result.text;
+        for (uint32_t k = text.length; k < text.capacity; ++k)
+            ASSERT_EQ(text.bytes[k], 0) << "behind the text at " << k;
+    }
 }
 
 TEST(Unicode, LongTextDecodesWhole)
