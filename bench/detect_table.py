@@ -99,6 +99,12 @@ def main():
         measure("%s: whole books" % codec, [encode(b, codec) for b in books.values()], word, names)
         measure("%s: 2 KB extracts" % codec, [encode(t, codec) for t in extracts(prose, 2048)], word, names)
         measure("%s: 200-byte extracts" % codec, [encode(t, codec) for t in extracts(prose, 200)], word, names)
+    for word, codec, mark, names in [("utf8", "utf-8", b"\xef\xbb\xbf", {"UTF-8"}),
+                                     ("utf16le", "utf-16-le", b"\xff\xfe", {"UTF-16LE", "UTF-16"}),
+                                     ("utf16be", "utf-16-be", b"\xfe\xff", {"UTF-16BE", "UTF-16"})]:
+        samples = [mark + b.encode(codec) for b in books.values()]
+        samples += [mark + t.encode(codec) for t in extracts(prose, 200)]
+        measure("%s with its mark: books and 200-byte extracts" % codec, samples, word, names)
     measure("English (ASCII)", [english.encode("ascii"), (english * 100).encode("ascii")], "ansi", {"ASCII"})
     measure("English, 200-byte extracts", [t.encode("ascii") for t in extracts(english, 200)], "ansi", {"ASCII"})
     latin_names = {"ISO-8859-1", "WINDOWS-1252", "ISO-8859-15"}
