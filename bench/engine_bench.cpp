@@ -13,6 +13,7 @@
 #include "bench/book_generator.h"
 #include "engine/codepages.h"
 #include "engine/document_text.h"
+#include "engine/encoding_detect.h"
 #include "engine/justify.h"
 #include "engine/line_table.h"
 
@@ -197,6 +198,46 @@ void BM_ConvertCodePage(benchmark::State& state)
     reportThroughput(state, double(text.size()));
 }
 
+// The generated book holds only letters, spaces, punctuation and CR LF, so
+// these conversions need no table of the other symbols.
+std::vector<uint8_t> bookAs(DetectedEncoding encoding)
+{
+    const std::vector<uint8_t>& source = book();
+    std::vector<uint8_t> out;
+    out.reserve(source.size() * 2);
+    uint8_t toKoi8r[256];
+    for (uint32_t b = 0; b < 256; ++b)
+        toKoi8r[kKoi8rToCp1251[b]] = uint8_t(b);
+    for (const uint8_t b : source) {
+        if (b < 0xC0 || encoding == DetectedEncoding::Ansi) {
+            out.push_back(b);
+        } else if (encoding == DetectedEncoding::Koi8r) {
+            out.push_back(toKoi8r[b]);
+        } else { // UTF-8 of U+0410 to U+044F
+            const uint32_t cp = 0x0410 + (b - 0xC0);
+            out.push_back(uint8_t(0xC0 | (cp >> 6)));
+            out.push_back(uint8_t(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Each iteration is one open's detection over the book in memory, as when
+// the file is in the cache.
+void BM_DetectEncoding(benchmark::State& state)
+{
+    const DetectedEncoding encoding = DetectedEncoding(state.range(0));
+    const std::vector<uint8_t> bytes = bookAs(encoding);
+    DetectedEncoding found = DetectedEncoding::Ascii;
+    for (auto _ : state) {
+        found = detectEncoding(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != encoding)
+        state.SkipWithError("detected a different encoding");
+    state.SetLabel(std::string(detectedEncodingName(encoding)) + ", " + std::to_string(bytes.size() / 1000000) + " MB");
+}
+
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyIntoNewBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond);
@@ -205,6 +246,11 @@ BENCHMARK(BM_ImportBareLfText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreparePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertCodePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectEncoding)
+    ->Arg(int(DetectedEncoding::Ansi))
+    ->Arg(int(DetectedEncoding::Koi8r))
+    ->Arg(int(DetectedEncoding::Utf8))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

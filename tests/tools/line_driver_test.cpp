@@ -151,4 +151,44 @@ TEST(LineDriver, EmptyFileIsOneEmptyLine)
     EXPECT_EQ(run({"--width", "10", "--count", path}).out, "1\n");
 }
 
+TEST(LineDriver, DetectPrintsTheWordOfTheEncodingFound)
+{
+    // "Съешь же ещё этих мягких французских булок, да выпей чаю." in each encoding.
+    const std::string cp1251 = "\xD1\xFA\xE5\xF8\xFC \xE6\xE5 \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 \xEC\xFF\xE3\xEA\xE8\xF5 "
+                               "\xF4\xF0\xE0\xED\xF6\xF3\xE7\xF1\xEA\xE8\xF5 \xE1\xF3\xEB\xEE\xEA, \xE4\xE0 "
+                               "\xE2\xFB\xEF\xE5\xE9 \xF7\xE0\xFE.";
+    const std::string koi8r = "\xF3\xDF\xC5\xDB\xD8 \xD6\xC5 \xC5\xDD\xA3 \xDC\xD4\xC9\xC8 \xCD\xD1\xC7\xCB\xC9\xC8 "
+                              "\xC6\xD2\xC1\xCE\xC3\xD5\xDA\xD3\xCB\xC9\xC8 \xC2\xD5\xCC\xCF\xCB, \xC4\xC1 "
+                              "\xD7\xD9\xD0\xC5\xCA \xDE\xC1\xC0.";
+    const std::string utf8 = "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* word;
+    } cases[] = {
+        {"cp1251.txt", cp1251 + " " + cp1251, "ansi\n"},
+        {"koi8r.txt", koi8r + " " + koi8r, "koi8r\n"},
+        {"utf8.txt", utf8, "utf8\n"},
+        {"utf16be.txt", std::string("\xFE\xFF\x04\x10", 4), "utf16be\n"},
+        {"english.txt", "Plain English.", "ansi\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = writeFile(c.name, Bytes(c.bytes.begin(), c.bytes.end()));
+        const DriverRun result = run({"--detect", path});
+        EXPECT_EQ(result.status, 0) << c.name << result.err;
+        EXPECT_EQ(result.out, c.word) << c.name;
+    }
+    const std::string text = writeFile("detect_ok.txt", bytesOf("abc"));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--detect"},
+             {"--detect", testing::TempDir() + "no_such_book.txt"},
+             {"--detect", text, "--width", "10"},
+             {"--detect", text, text},
+         }) {
+        const DriverRun result = run(args);
+        EXPECT_EQ(result.status, 2) << args.size();
+        EXPECT_TRUE(result.out.empty());
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/codepages.h"
 #include "engine/document_text.h"
+#include "engine/encoding_detect.h"
 #include "engine/justify.h"
 #include "engine/line_table.h"
 
@@ -18,7 +19,8 @@ namespace {
 
 const char kUsage[] =
     "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8] [--mono N | --widths FILE] --width N "
-    "[--starts | --advances | --count] FILE";
+    "[--starts | --advances | --count] FILE\n"
+    "       zorva-lines --detect FILE";
 
 // Unicode code points of the Windows-1251 bytes 80 to FF (98 is unassigned).
 const uint16_t kCp1251Upper[128] = {
@@ -42,6 +44,7 @@ struct Options {
     uint32_t width = 0;
     Output output = Output::Lines;
     const char* file = nullptr;
+    bool detect = false;
 };
 
 struct Failure {
@@ -66,6 +69,13 @@ bool parseUnsigned(const char* text, uint32_t limit, uint32_t& value)
 
 bool parseArguments(int argc, const char* const* argv, Options& options, Failure& failure)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--detect") {
+        if (argc != 3)
+            return failure.message = "--detect takes only FILE", false;
+        options.detect = true;
+        options.file = argv[2];
+        return true;
+    }
     bool haveMono = false;
     bool haveOutput = false;
     for (int k = 1; k < argc; ++k) {
@@ -232,8 +242,15 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (!parseArguments(argc, argv, options, failure))
         return report(err, failure.message + "\n" + kUsage);
 
-    static CharWidthTable widths;
     std::vector<uint8_t> file;
+    if (options.detect) {
+        if (!readFile(options.file, file, failure))
+            return report(err, failure.message);
+        out << detectedEncodingName(detectEncoding(file.data(), file.size())) << '\n';
+        out.flush();
+        return out ? 0 : 2;
+    }
+    static CharWidthTable widths;
     if (!readWidths(options, widths, failure) || !readFile(options.file, file, failure))
         return report(err, failure.message);
 

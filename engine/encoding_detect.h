@@ -1,0 +1,31 @@
+// Finding a book's encoding from its bytes: a byte-order mark, UTF-8,
+// UTF-16 without a mark, or which Russian code page its letters read best in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class DetectedEncoding { Ansi, Ascii, Koi8r, Utf8, Utf16le, Utf16be };
+
+// The driver's word for each answer: ansi, ascii, koi8r, utf8, utf16le, utf16be.
+const char* detectedEncodingName(DetectedEncoding encoding);
+
+// One stretch of the file the detection reads.
+struct SampleBlock {
+    uint64_t offset;
+    uint32_t length;
+    const uint8_t* bytes; // filled by the caller for detectEncodingOfSample
+};
+
+constexpr size_t kMaxSampleBlocks = 17;
+
+// Where to read in a file of `fileSize` bytes: the whole of a small file, or
+// the first 64 KB and 16 blocks of 4 KB spread evenly over the rest, every
+// block at an even offset. Returns the number of blocks (0 for an empty file).
+size_t detectionSample(uint64_t fileSize, SampleBlock (&blocks)[kMaxSampleBlocks]);
+
+// Decides from the blocks that detectionSample named, their bytes read in.
+DetectedEncoding detectEncodingOfSample(const SampleBlock* blocks, size_t count);
+
+// The same for a file that is all in memory.
+DetectedEncoding detectEncoding(const uint8_t* bytes, uint64_t size);
