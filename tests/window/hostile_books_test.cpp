@@ -226,6 +226,11 @@ std::string tabsAsSpaces(const std::string& file) { return replaced(file, "\t", 
 // the lines with a space.
 std::string lfPairsAsSpaces(const std::string& file) { return replaced(file, "\n\r\n", "\n "); }
 
+// Without a CR LF pair each LF, or failing those each CR, ends a line; these
+// lines end in full stops, so each stays a paragraph.
+std::string lfAsCrLf(const std::string& file) { return replaced(file, "\n", "\r\n"); }
+std::string crAsCrLf(const std::string& file) { return replaced(file, "\r", "\r\n"); }
+
 uint32_t oneLine() { return 1; }
 uint32_t fiveThousandLines() { return 5000; }
 // Runs of one byte are cut where the next byte would overflow.
@@ -270,13 +275,13 @@ void truncateIt(const std::string& path)
 
 const HostileCase kCases[] = {
     {"Empty", "пустая.txt", emptyBook, sameText, oneLine, false, nullptr, Afterwards::Nothing},
-    {"OneCr", "cr.txt", oneCr, sameText, oneLine, false, nullptr, Afterwards::Nothing},
+    {"OneCr", "cr.txt", oneCr, crAsCrLf, oneLine, false, nullptr, Afterwards::Nothing},
     {"OnlyCrLfPairs", "пустые строки.txt", onlyCrLf, sameText, fiveThousandLines, false, nullptr,
      Afterwards::Nothing},
     {"SevenThousandTabs", "tabs.txt", onlyTabs, tabsAsSpaces, tabLines, false, nullptr, Afterwards::Nothing},
     {"ThreeMegabyteWord", "слово.txt", threeMegabyteWord, sameText, wordLines, true, nullptr, Afterwards::Nothing},
     {"RandomBinaryWithNuls", "random.bin", randomBinary, nullptr, nullptr, true, nullptr, Afterwards::Nothing},
-    {"BareLf", "lf.txt", bareLf, sameText, nullptr, true, nullptr, Afterwards::Nothing},
+    {"BareLf", "lf.txt", bareLf, lfAsCrLf, nullptr, true, nullptr, Afterwards::Nothing},
     {"MixedCrAndLf", "crlf.txt", mixedBreaks, lfPairsAsSpaces, nullptr, true, nullptr, Afterwards::Nothing},
     {"Utf8WithByteOrderMark", "utf8.txt", utf8WithMark, sameText, nullptr, true, nullptr, Afterwards::Nothing},
     {"FiftyMegabytes", "большая.txt", fiftyMegabytes, sameText, nullptr, true, nullptr, Afterwards::Nothing},
