@@ -28,6 +28,10 @@ extern const uint8_t kKoi8rToCp1251[256];
 // and unknown values change nothing.
 void convertCodePage(uint8_t* text, uint32_t length, TextEncoding encoding);
 
+// The Unicode code points of the Windows-1251 bytes 80 to FF, 0 for the
+// unassigned 98.
+extern const uint16_t kCp1251Upper[128];
+
 // The Windows-1251 byte of a Unicode character, '?' for one it lacks.
 uint8_t cp1251ByteOf(uint32_t codePoint);
 

@@ -48,13 +48,6 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-make_book() {
-    awk -v n="$2" -v tag="$3" 'BEGIN {
-        for (i = 1; i <= n; i++)
-            printf "%s, line %d: a quiet road %d runs past the old mill %d and the river.\r\n", tag, i, i * 7, i * 13
-    }' >"$1"
-}
-
 # start_in FOLDER EXE ARGS...: the reader started from FOLDER (its current
 # folder), with ARGS on its command line; sets $reader_pid.
 start_in() {

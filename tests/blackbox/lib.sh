@@ -490,3 +490,12 @@ page_on() {
     mv -f "$base/tmp-prev.png" "$3"
     ok "$2: $1 Next key(s), each a new page"
 }
+
+# make_book FILE N TAG: N numbered CR LF lines, so that every page looks
+# different.
+make_book() {
+    awk -v n="$2" -v tag="$3" 'BEGIN {
+        for (i = 1; i <= n; i++)
+            printf "%s, line %d: a quiet road %d runs past the old mill %d and the river.\r\n", tag, i, i * 7, i * 13
+    }' >"$1"
+}

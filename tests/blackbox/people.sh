@@ -57,14 +57,6 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-# Plain lines of numbered text, so that every page looks different.
-make_book() {
-    awk -v n="$2" -v tag="$3" 'BEGIN {
-        for (i = 1; i <= n; i++)
-            printf "%s, line %d: a quiet road %d runs past the old mill %d and the river.\r\n", tag, i, i * 7, i * 13
-    }' >"$1"
-}
-
 # ---- the reader ---------------------------------------------------------------
 
 # fresh_reader NAME DIR: a copy of the exe in DIR with no settings file,

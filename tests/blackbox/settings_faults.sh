@@ -87,14 +87,6 @@ mount_tmpfs() {
     mounts+=("$1")
 }
 
-# Plain lines of numbered text, so that every page looks different.
-make_book() {
-    awk -v n="$2" -v tag="$3" 'BEGIN {
-        for (i = 1; i <= n; i++)
-            printf "%s, line %d: a quiet road %d runs past the old mill %d and the river.\r\n", tag, i, i * 7, i * 13
-    }' >"$1"
-}
-
 # The files of a folder with their sizes and change times, to show that a
 # run created, removed or touched none of them.
 listing() {
