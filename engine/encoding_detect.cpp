@@ -357,3 +357,22 @@ DetectedEncoding detectEncoding(const uint8_t* bytes, uint64_t size)
         blocks[k].bytes = bytes + blocks[k].offset;
     return detectEncodingOfSample(blocks, count);
 }
+
+ImportEncoding importEncodingOf(DetectedEncoding found)
+{
+    switch (found) {
+    case DetectedEncoding::Ascii:
+        return {TextEncoding::Ascii, UnicodeForm::ByMark};
+    case DetectedEncoding::Koi8r:
+        return {TextEncoding::Koi8r, UnicodeForm::ByMark};
+    case DetectedEncoding::Utf8:
+        return {TextEncoding::Utf8, UnicodeForm::Utf8};
+    case DetectedEncoding::Utf16le:
+        return {TextEncoding::Utf8, UnicodeForm::Utf16Le};
+    case DetectedEncoding::Utf16be:
+        return {TextEncoding::Utf8, UnicodeForm::Utf16Be};
+    case DetectedEncoding::Ansi:
+        break;
+    }
+    return {TextEncoding::Ansi, UnicodeForm::ByMark};
+}

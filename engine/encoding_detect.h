@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/codepages.h"
+
 enum class DetectedEncoding { Ansi, Ascii, Koi8r, Utf8, Utf16le, Utf16be };
 
 // The driver's word for each answer: ansi, ascii, koi8r, utf8, utf16le, utf16be.
@@ -29,3 +31,12 @@ DetectedEncoding detectEncodingOfSample(const SampleBlock* blocks, size_t count)
 
 // The same for a file that is all in memory.
 DetectedEncoding detectEncoding(const uint8_t* bytes, uint64_t size);
+
+// How a book found to be in `found` is imported: the encoding the Encoding
+// menu marks, and, for Utf8, the form its bytes are decoded in (UTF-16
+// without a mark is known only from the detection).
+struct ImportEncoding {
+    TextEncoding encoding;
+    UnicodeForm form;
+};
+ImportEncoding importEncodingOf(DetectedEncoding found);

@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "engine/document_text.h"
 #include "engine/encoding_detect.h"
 
 namespace {
@@ -128,6 +129,36 @@ TEST(EncodingDetect, NamesAreTheDriversWords)
                                                {E::Utf8, "utf8"},   {E::Utf16le, "utf16le"}, {E::Utf16be, "utf16be"}};
     for (const auto& [encoding, name] : names)
         EXPECT_STREQ(detectedEncodingName(encoding), name);
+}
+
+// Found, then imported as found: every reading of the book gives the text
+// of the Windows-1251 one, a mark at the start dropped.
+TEST(EncodingDetect, ImportsAsFoundGiveTheWindows1251Text)
+{
+    auto imported = [](const std::string& bytes, ImportEncoding how) {
+        ImportResult result = importText(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
+                                         how.encoding, how.form);
+        std::string text(reinterpret_cast<const char*>(result.text.bytes), result.text.length);
+        releaseDocumentText(result.text);
+        return text;
+    };
+    const std::string expected = imported(times(kCp1251, 40), {TextEncoding::Ansi, UnicodeForm::ByMark});
+    const std::string books[] = {
+        times(kCp1251, 40),
+        times(kCp866, 40),
+        times(kKoi8r, 40),
+        times(kUtf8, 40),
+        "\xEF\xBB\xBF" + times(kUtf8, 40, "\n"),
+        times(kUtf16le, 40, kCrLf16le),
+        std::string("\xFF\xFE") + times(kUtf16le, 40, kCrLf16le),
+        times(kUtf16be, 40, kCrLf16be),
+        std::string("\xFE\xFF") + times(kUtf16be, 40, kCrLf16be),
+    };
+    for (const std::string& book : books) {
+        const DetectedEncoding found = detect(book);
+        SCOPED_TRACE(detectedEncodingName(found));
+        EXPECT_EQ(imported(book, importEncodingOf(found)), expected);
+    }
 }
 
 } // namespace
