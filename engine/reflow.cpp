@@ -113,7 +113,11 @@ template <LineEnd kEnd> bool isLineEnd(const uint8_t* file, uint32_t size, uint3
 // with many TABs is not searched again for its line end at every TAB.
 template <LineEnd kEnd> class SegmentScanner {
 public:
-    SegmentScanner(const uint8_t* file, uint32_t size) : file_(file), size_(size) {}
+    // A caller that knows the text has no TAB spares the search for one.
+    SegmentScanner(const uint8_t* file, uint32_t size, bool mayHaveTabs)
+        : file_(file), size_(size), tab_(size), tabValid_(!mayHaveTabs)
+    {
+    }
 
     uint32_t nextTab(uint32_t pos)
     {
@@ -155,9 +159,9 @@ public:
 private:
     const uint8_t* file_;
     uint32_t size_;
-    uint32_t tab_ = 0;
+    uint32_t tab_;
     uint32_t end_ = 0;
-    bool tabValid_ = false;
+    bool tabValid_;
     bool endValid_ = false;
 };
 
@@ -168,10 +172,10 @@ uint32_t trimSpaces(const uint8_t* file, uint32_t from, uint32_t end)
     return end;
 }
 
-template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, Appender& out)
+template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, bool mayHaveTabs, Appender& out)
 {
     constexpr uint32_t kStep = kEndLength<kEnd>;
-    SegmentScanner<kEnd> scanner(file, size);
+    SegmentScanner<kEnd> scanner(file, size, mayHaveTabs);
     bool breakPending = false;
     uint32_t pos = 0;
 
@@ -225,15 +229,15 @@ template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, Appender
     }
 }
 
-bool reflowAny(const uint8_t* file, uint32_t size, LineEnd lineEnd, Appender& out)
+bool reflowAny(const uint8_t* file, uint32_t size, LineEnd lineEnd, bool mayHaveTabs, Appender& out)
 {
     switch (lineEnd) {
     case LineEnd::Lf:
-        return reflow<LineEnd::Lf>(file, size, out);
+        return reflow<LineEnd::Lf>(file, size, mayHaveTabs, out);
     case LineEnd::Cr:
-        return reflow<LineEnd::Cr>(file, size, out);
+        return reflow<LineEnd::Cr>(file, size, mayHaveTabs, out);
     default:
-        return reflow<LineEnd::CrLf>(file, size, out);
+        return reflow<LineEnd::CrLf>(file, size, mayHaveTabs, out);
     }
 }
 
@@ -256,7 +260,7 @@ ImportResult importText(const uint8_t* file, uint32_t size)
         return result;
 
     Appender out(buffer, true);
-    if (size != 0 && !reflowAny(file, size, lineEnd, out)) {
+    if (size != 0 && !reflowAny(file, size, lineEnd, true, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }
@@ -317,7 +321,7 @@ ImportResult importText(const uint8_t* file, uint32_t size, TextEncoding encodin
     }
 
     Appender out(buffer, false);
-    if (length != 0 && !reflowAny(buffer.bytes + offset, length, lineEnd, out)) {
+    if (length != 0 && !reflowAny(buffer.bytes + offset, length, lineEnd, decoded.tabs != 0, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }
