@@ -37,9 +37,14 @@ constexpr uint32_t kAutoOpenLastBit = 1;
 constexpr uint32_t kSmoothNewLineBit = 2;
 constexpr uint32_t kInstantHalfShiftBit = 4;
 constexpr uint32_t kStartMaximizedBit = 8;
+constexpr uint32_t kEncodingFlagsAt = 141;
+constexpr uint8_t kFindEncodingOffBit = 1; // clear in every file written before the option
 
 constexpr uint32_t kRecordHeadMin = 12; // head length, offset, size
 constexpr uint32_t kRecordTail = 8;     // extra count, reserved
+constexpr uint32_t kOffsetInRecord = 4;
+// Behind the head: the extra count, then the reserved dword.
+constexpr uint32_t kChoiceBehindHead = 4;
 
 uint32_t dwordAt(const uint8_t* at)
 {
@@ -177,7 +182,9 @@ void takeInReadTable(SettingsFile& file, const std::vector<uint8_t>& read)
             added.insert(added.end(), read.begin() + std::ptrdiff_t(start), read.begin() + std::ptrdiff_t(end));
             ++addedCount;
         } else if (file.madeInRun.count(key) == 0) {
-            putDwordAt(table.data() + found->second + 4, dwordAt(read.data() + start + 4));
+            putDwordAt(table.data() + found->second + kOffsetInRecord, dwordAt(read.data() + start + kOffsetInRecord));
+            const uint64_t choiceAt = headLength + kChoiceBehindHead;
+            putDwordAt(table.data() + found->second + choiceAt, dwordAt(read.data() + start + choiceAt));
         }
     }
     if (addedCount == 0)
@@ -262,6 +269,8 @@ void readFixedPart(const ByteSpan& file, FixedSettings& fixed)
         fixed.instantHalfShift = (flags & kInstantHalfShiftBit) != 0;
         fixed.startMaximized = (flags & kStartMaximizedBit) != 0;
     }
+    if (file.holds(kEncodingFlagsAt, 1))
+        fixed.findEncoding = (file.bytes[kEncodingFlagsAt] & kFindEncodingOffBit) == 0;
     if (file.holds(kRectAt, kRectSize)) {
         fixed.restoredRect.left = int32_t(file.dword(kRectAt));
         fixed.restoredRect.top = int32_t(file.dword(kRectAt + 4));
@@ -330,20 +339,42 @@ bool readSettingsImage(SettingsFile& file, const uint8_t* bytes, uint32_t size, 
     return listFound;
 }
 
+namespace {
+
+// The first record of the key, in file order.
+bool findRecord(const std::vector<uint8_t>& table, const char* name, uint32_t nameLength, uint32_t fileSize,
+                uint64_t& start, uint32_t& headLength)
+{
+    RecordWalk walk(table);
+    while (walk.next(start, headLength)) {
+        if (recordMatches(table, start, headLength, name, nameLength, fileSize))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 uint32_t savedOffset(const SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize)
 {
-    RecordWalk walk(file.tableCopy);
     uint64_t start;
     uint32_t headLength;
-    while (walk.next(start, headLength)) {
-        if (recordMatches(file.tableCopy, start, headLength, name, nameLength, fileSize))
-            return dwordAt(file.tableCopy.data() + start + 4);
-    }
-    return 0;
+    if (!findRecord(file.tableCopy, name, nameLength, fileSize, start, headLength))
+        return 0;
+    return dwordAt(file.tableCopy.data() + start + kOffsetInRecord);
+}
+
+uint32_t savedEncodingChoice(const SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize)
+{
+    uint64_t start;
+    uint32_t headLength;
+    if (!findRecord(file.tableCopy, name, nameLength, fileSize, start, headLength))
+        return kEncodingFound;
+    return dwordAt(file.tableCopy.data() + start + headLength + kChoiceBehindHead);
 }
 
 void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize,
-                           uint32_t offset)
+                           uint32_t offset, uint32_t encodingChoice)
 {
     std::vector<uint8_t>& table = file.tableCopy;
     RecordWalk walk(table);
@@ -355,8 +386,8 @@ void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLe
         // Updated in place: a record with extra dwords keeps its extra count
         // and its extras, so it keeps its length and the records behind it
         // stay where they are.
-        putDwordAt(table.data() + start + 4, offset);
-        putDwordAt(table.data() + start + headLength + 4, 0);
+        putDwordAt(table.data() + start + kOffsetInRecord, offset);
+        putDwordAt(table.data() + start + headLength + kChoiceBehindHead, encodingChoice);
         file.madeInRun.insert(keyOf(name, nameLength, fileSize));
         return;
     }
@@ -371,7 +402,7 @@ void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLe
     appendDword(table, fileSize);
     table.insert(table.end(), name, name + nameLength);
     appendDword(table, 0);
-    appendDword(table, 0);
+    appendDword(table, encodingChoice);
     file.madeInRun.insert(keyOf(name, nameLength, fileSize));
 }
 
@@ -386,6 +417,9 @@ std::vector<uint8_t> buildSettingsFile(const SettingsFile& file, const FixedSett
         out[at] = file.image[at];
     for (size_t at = kReservedTailAt; at < carried; ++at)
         out[at] = file.image[at];
+    // The option's bit is the only one of its byte this program knows.
+    out[kEncodingFlagsAt] = uint8_t((out[kEncodingFlagsAt] & ~kFindEncodingOffBit) |
+                                    (fixed.findEncoding ? 0 : kFindEncodingOffBit));
 
     std::memcpy(out.data() + kMagicAt, kMagic, sizeof kMagic);
     for (uint32_t k = 0; k < 5; ++k)

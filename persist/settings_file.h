@@ -55,6 +55,7 @@ struct FixedSettings {
     bool smoothNewLine = false;
     bool instantHalfShift = false;
     bool startMaximized = false;
+    bool findEncoding = true; // bit 0 of byte 141, set when off
     WindowRect restoredRect{0, 0, 600, 300};
 };
 
@@ -75,7 +76,7 @@ extern SettingsFile gSettingsFile;
 // Otherwise the file's records are taken in without losing any: a book the
 // table copy lacks is added behind its records, a book it has but did not
 // record in this run takes the file's offset, and a book recorded in this
-// run keeps its own. The file's recent list is taken in by takeInReadList,
+// run keeps its own (offset and encoding choice). The file's recent list is taken in by takeInReadList,
 // and true returned, only when the position table is not empty and a
 // recent-files block with at least one usable entry lies behind it. A short
 // or damaged file is read as far as it holds whole fields and records.
@@ -86,10 +87,20 @@ bool readSettingsImage(SettingsFile& file, const uint8_t* bytes, uint32_t size, 
 // size and name equal the key byte for byte; 0 without one.
 uint32_t savedOffset(const SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize);
 
-// Saves `offset` for the key: into the first matching record, or into a
-// new record at the end of the table.
+// A record's reserved dword: 0 when the book's encoding was found by itself
+// or never chosen, else 1 + the encoding the reader chose for it (1 ANSI,
+// 2 866, 3 KOI8-R, 4 UTF-8). Records of books never re-encoded stay as
+// they were always written.
+constexpr uint32_t kEncodingFound = 0;
+
+// The encoding choice of the first record of the key; kEncodingFound
+// without one.
+uint32_t savedEncodingChoice(const SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize);
+
+// Saves `offset` and the encoding choice for the key: into the first
+// matching record, or into a new record at the end of the table.
 void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize,
-                           uint32_t offset);
+                           uint32_t offset, uint32_t encodingChoice);
 
 // The whole new content of the file: the fixed part from `fixed` with the
 // reserved bytes of the image last read, the position table of the table

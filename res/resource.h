@@ -37,6 +37,8 @@
 #define IDM_ENC_ANSI            161
 #define IDM_ENC_ASCII           162
 #define IDM_ENC_KOI8R           163
+#define IDM_ENC_UTF8            164
+#define IDM_ENC_AUTO            165
 #define IDM_GOTO                170
 #define IDM_BACK                171
 #define IDM_HELP                198
@@ -50,6 +52,7 @@
 #define IDM_ACCEL_ENC_ANSI      361
 #define IDM_ACCEL_ENC_ASCII     362
 #define IDM_ACCEL_ENC_KOI8R     363
+#define IDM_ACCEL_ENC_UTF8      364
 #define IDM_ACCEL_GOTO          370
 #define IDM_ACCEL_BACK          371
 #define IDM_ACCEL_HELP          398

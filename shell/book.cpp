@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "autoscroll/autoscroll.h"
+#include "engine/encoding_detect.h"
+#include "persist/settings_file.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/recent_menu.h"
@@ -25,11 +27,36 @@ struct LoadedBook {
     DocumentText text;
     LineTable table;
     uint32_t fileSize;
+    TextEncoding encoding;
 };
+
+// What an open or a re-encode asks of the import: the reader's encoding,
+// or, without one, the encoding found from the bytes when `find` is set,
+// else ANSI.
+struct EncodingRequest {
+    bool chosen;
+    TextEncoding encoding;
+    bool find;
+};
+
+// How the bytes are read. Under UTF-8 a file that the detection finds to be
+// UTF-16 without a mark is read as UTF-16; so the detection runs for that
+// too, on a sample of the mapped file, which the import then reads whole.
+ImportEncoding importEncodingFor(const EncodingRequest& request, const uint8_t* bytes, uint32_t size)
+{
+    if (!request.chosen && !request.find)
+        return {TextEncoding::Ansi, UnicodeForm::ByMark};
+    if (request.chosen && request.encoding != TextEncoding::Utf8)
+        return {request.encoding, UnicodeForm::ByMark};
+    const ImportEncoding found = importEncodingOf(detectEncoding(bytes, size));
+    if (!request.chosen)
+        return found;
+    return {TextEncoding::Utf8, found.encoding == TextEncoding::Utf8 ? found.form : UnicodeForm::ByMark};
+}
 
 // The book is mapped read-only and without a name: a named mapping could
 // be another program's object with another file in it.
-bool importFile(HANDLE file, ImportResult& result)
+bool importFile(HANDLE file, const EncodingRequest& request, ImportResult& result, TextEncoding& encoding)
 {
     DWORD high = 0;
     const DWORD size = GetFileSize(file, &high);
@@ -38,15 +65,18 @@ bool importFile(HANDLE file, ImportResult& result)
     if (high != 0)
         return false; // 4 GiB or more
     if (size == 0) {
+        encoding = request.chosen ? request.encoding : TextEncoding::Ansi;
         result = importText(nullptr, 0);
         return result.ok;
     }
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapping)
         return false;
-    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
     if (view) {
-        result = importText(static_cast<const uint8_t*>(view), size);
+        const ImportEncoding how = importEncodingFor(request, view, size);
+        encoding = how.encoding;
+        result = importText(view, size, how.encoding, how.form);
         UnmapViewOfFile(view);
     }
     CloseHandle(mapping);
@@ -61,12 +91,11 @@ HANDLE openBookFile(const char* path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool loadBook(HANDLE file, TextEncoding encoding, LoadedBook& book)
+bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book)
 {
     ImportResult imported = {};
-    if (!importFile(file, imported))
+    if (!importFile(file, request, imported, book.encoding))
         return false;
-    convertCodePage(imported.text.bytes, imported.text.length, encoding);
     readViewSize();
     book.table = layoutLines(imported.text.bytes, imported.text.length, gCharWidths, layoutWidth());
     if (!book.table.cells) {
@@ -112,6 +141,38 @@ bool nameOf(const char* path, char (&name)[kPathBytes])
     return true;
 }
 
+// The encoding the book's record remembers, for a book about to open: the
+// one on screen may have been re-encoded since its record was last saved.
+uint32_t rememberedChoice(const char* name, uint32_t fileSize)
+{
+    if (gBook.bookLoaded && fileSize == gBook.bookFileSize && std::strcmp(name, gBook.currentFileName) == 0)
+        return gBook.encodingChoice;
+    return savedEncodingChoice(gSettingsFile, name, uint32_t(std::strlen(name)), fileSize);
+}
+
+EncodingRequest openRequest(uint32_t choice)
+{
+    // A value no version of this program writes is no choice.
+    if (choice > kEncodingFound && choice <= kEncodingFound + 1 + uint32_t(TextEncoding::Utf8))
+        return {true, TextEncoding(choice - 1), gOptions.findEncoding};
+    return {false, TextEncoding::Ansi, gOptions.findEncoding};
+}
+
+uint32_t choiceOf(TextEncoding encoding)
+{
+    return 1 + uint32_t(encoding);
+}
+
+// Between UTF-8 and a single-byte encoding the text changes its length:
+// the place keeps its share of the text. Otherwise it stays exact.
+void keepPlaceAcross(TextEncoding from, TextEncoding to, uint32_t oldLength, uint32_t newLength)
+{
+    if ((from == TextEncoding::Utf8) == (to == TextEncoding::Utf8) || oldLength == 0)
+        return;
+    const uint64_t offset = gViewport.readingOffset;
+    gViewport.readingOffset = uint32_t(offset * newLength / oldLength);
+}
+
 } // namespace
 
 void showEncodingMarks()
@@ -120,12 +181,17 @@ void showEncodingMarks()
     MENUITEMINFOA item = {};
     item.cbSize = sizeof item;
     item.fMask = MIIM_STATE;
-    for (UINT position = 0; position < 3; ++position) {
-        item.fState = 0;
+    for (UINT position = 0; position <= UINT(TextEncoding::Utf8); ++position) {
+        item.fState = position == UINT(gBook.currentEncoding) ? MFS_CHECKED : 0;
         SetMenuItemInfoA(encodings, position, TRUE, &item);
     }
-    item.fState = MFS_CHECKED;
-    SetMenuItemInfoA(encodings, UINT(gBook.currentEncoding), TRUE, &item);
+    CheckMenuItem(encodings, IDM_ENC_AUTO, MF_BYCOMMAND | (gOptions.findEncoding ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void toggleFindEncoding()
+{
+    gOptions.findEncoding = !gOptions.findEncoding;
+    showEncodingMarks();
 }
 
 void showOpenError()
@@ -169,8 +235,11 @@ bool openBookAt(const char* path)
         showOpenError();
         return false;
     }
+    // The key's size is the file's real size, whatever the import makes of it.
+    const DWORD size = GetFileSize(file, nullptr);
+    const uint32_t choice = rememberedChoice(name, size);
     LoadedBook book = {};
-    const bool loaded = loadBook(file, TextEncoding::Ansi, book);
+    const bool loaded = loadBook(file, openRequest(choice), book);
     CloseHandle(file);
     if (!loaded) {
         showOpenError();
@@ -189,7 +258,8 @@ bool openBookAt(const char* path)
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;
         setTitle();
-        gBook.currentEncoding = TextEncoding::Ansi;
+        gBook.currentEncoding = book.encoding;
+        gBook.encodingChoice = choice;
         showEncodingMarks();
         loadSettings();
         updateRecentFiles(gBook.currentPath);
@@ -218,7 +288,7 @@ void reencodeBook(TextEncoding encoding)
         return;
     }
     LoadedBook book = {};
-    const bool loaded = loadBook(file, encoding, book);
+    const bool loaded = loadBook(file, {true, encoding, false}, book);
     CloseHandle(file);
     if (!loaded) {
         refuse();
@@ -227,6 +297,8 @@ void reencodeBook(TextEncoding encoding)
     pauseAutoScroll();
     {
         MainThreadPaintHold hold;
+        keepPlaceAcross(onScreen, encoding, gDocument.length, book.text.length);
+        gBook.encodingChoice = choiceOf(encoding);
         replaceDocument(book);
         gBook.bookFileSize = book.fileSize;
         gBook.bookLoaded = true;

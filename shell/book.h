@@ -15,6 +15,9 @@ struct BookState {
     uint32_t bookFileSize;
     bool bookLoaded;
     TextEncoding currentEncoding;
+    // What the book's record keeps: kEncodingFound, or 1 + the encoding the
+    // reader chose for this book, which every later open of it takes.
+    uint32_t encodingChoice;
 };
 
 extern BookState gBook;
@@ -28,5 +31,9 @@ void openBook();
 bool openBookAt(const char* path);
 void reencodeBook(TextEncoding encoding);
 void showOpenError();
-// Checks the Encoding menu's item of currentEncoding, unchecks the others.
+// Checks the Encoding menu's item of currentEncoding, unchecks the others,
+// and checks the find-encoding option while it is on.
 void showEncodingMarks();
+// The find-encoding option: on, every later open finds the book's
+// encoding from its bytes; off, books open as ANSI.
+void toggleFindEncoding();

@@ -57,12 +57,17 @@ void reencode(WORD command)
     case IDM_ACCEL_ENC_KOI8R:
         reencodeBook(TextEncoding::Koi8r);
         break;
+    case IDM_ENC_UTF8:
+    case IDM_ACCEL_ENC_UTF8:
+        reencodeBook(TextEncoding::Utf8);
+        break;
     default:
         reencodeBook(TextEncoding::Ansi);
         break;
     }
 }
 
+void findEncoding(WORD) { toggleFindEncoding(); }
 void settings(WORD) { runSettingsDialog(); }
 void about(WORD) { runAboutBox(); }
 void help(WORD) { openHelp(); }
@@ -99,8 +104,9 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_POPUP_AUTOSCROLL, IDM_POPUP_AUTOSCROLL, autoScroll},
     {IDM_SLOWER, IDM_SLOWER, slower},
     {IDM_FASTER, IDM_FASTER, faster},
-    {IDM_ENC_ANSI, IDM_ENC_KOI8R, oneAtATime<reencode>},
-    {IDM_ACCEL_ENC_ANSI, IDM_ACCEL_ENC_KOI8R, oneAtATime<reencode>},
+    {IDM_ENC_ANSI, IDM_ENC_UTF8, oneAtATime<reencode>},
+    {IDM_ACCEL_ENC_ANSI, IDM_ACCEL_ENC_UTF8, oneAtATime<reencode>},
+    {IDM_ENC_AUTO, IDM_ENC_AUTO, findEncoding},
     {IDM_GOTO, IDM_GOTO, oneAtATime<goTo>},
     {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, oneAtATime<goTo>},
     {IDM_BACK, IDM_BACK, back},

@@ -44,6 +44,7 @@ FixedSettings currentSettings()
     fixed.smoothNewLine = gOptions.smoothNewLine;
     fixed.instantHalfShift = gAutoScroll.instantHalfShift;
     fixed.startMaximized = gOptions.startMaximized;
+    fixed.findEncoding = gOptions.findEncoding;
     return fixed;
 }
 
@@ -101,6 +102,8 @@ void applyFixedPart(const FixedSettings& fixed)
     gOptions.smoothNewLine = fixed.smoothNewLine;
     gAutoScroll.instantHalfShift = fixed.instantHalfShift;
     gOptions.startMaximized = fixed.startMaximized;
+    gOptions.findEncoding = fixed.findEncoding;
+    showEncodingMarks();
     if (!atStart) {
         applyAfterStart(runningMode);
         return;
@@ -275,7 +278,7 @@ void saveSettings()
 
     if (gBook.bookLoaded) {
         recordReadingPosition(gSettingsFile, gBook.previousFileName, uint32_t(std::strlen(gBook.previousFileName)),
-                              gBook.bookFileSize, gViewport.readingOffset);
+                              gBook.bookFileSize, gViewport.readingOffset, gBook.encodingChoice);
     }
     const std::vector<uint8_t> content = buildSettingsFile(gSettingsFile, fixed, gRecentFiles);
 

@@ -6,6 +6,7 @@ struct Options {
     bool autoOpenLast = true;
     bool smoothNewLine = false; // kept, edited and saved; nothing else reads it
     bool startMaximized = false;
+    bool findEncoding = true;
 };
 
 extern Options gOptions;

@@ -402,7 +402,7 @@ run_all() {
         fail "File menu with one recent book" "a click on 'Файл' opened no pop-up"
     fi
 
-    # -- the KOI8-R book: raw, then re-encoded
+    # -- the KOI8-R book: found by itself, then re-encoded
     open_by_dialog "$BOOK2" second || return
     if await_title "Zorvaline - $BOOK2" 5000; then
         ok "open by dialog: title 'Zorvaline - $BOOK2'"
@@ -410,18 +410,13 @@ run_all() {
         fail "open by dialog" "title is '$(xdotool getwindowname "$win")', expected 'Zorvaline - $BOOK2'"
         return
     fi
-    observe "$base/view-restart.png" "$base/view-koi-raw.png" 3000
-    stable grab_percent "$base/percent-koi-raw.png"
-    shoot "$base/koi-raw.png"
-    if same "$base/view-koi-raw.png" "$base/view-book-top.png"; then
-        fail "KOI8-R book as ANSI" "looks like the Windows-1251 book; its bytes were not taken as they are"
-    elif [ "$(count_dark "$base/view-koi-raw.png")" -lt 2000 ]; then
-        fail "KOI8-R book as ANSI" "hardly any text in the view"
-    else
-        ok "KOI8-R book as ANSI: text, different from the Windows-1251 rendering"
-    fi
+    observe "$base/view-restart.png" "$base/view-koi-found.png" 3000
+    stable grab_percent "$base/percent-koi-found.png"
+    shoot "$base/koi-found.png"
+    check_same "KOI8-R book found by itself: the Windows-1251 book's page" \
+        "$base/view-koi-found.png" "$base/view-book-top.png"
     check_same "KOI8-R book opens at its top: same percent as the first book's top" \
-        "$base/percent-koi-raw.png" "$base/percent-top.png"
+        "$base/percent-koi-found.png" "$base/percent-top.png"
     encoding_steps
 
     # -- back to the first book through the recent list
@@ -484,16 +479,17 @@ check_menu() {
 }
 
 # Re-encoding the KOI8-R book at its top. Each key reads the file again, so
-# K twice gives the same readable page and A gives back the raw bytes.
+# A twice gives the same raw bytes and K the readable page.
 ENCODING_STEPS="
+koi-a    |a |raw                 |ANSI shows the raw bytes
 koi-k1   |k |same:view-book-top  |KOI8R shows the Windows-1251 book's page
-koi-a    |a |same:view-koi-raw   |ANSI shows the raw bytes again
 koi-s    |s |other               |ASCII shows yet another text
-koi-k2   |k |same:view-book-top  |KOI8R after ASCII is readable again
+koi-a2   |a |same:view-koi-a     |ANSI shows the raw bytes again
+koi-k2   |k |same:view-book-top  |KOI8R after ANSI is readable again
 "
 
 encoding_steps() {
-    local name key expect what prev=$base/view-koi-raw.png out
+    local name key expect what prev=$base/view-koi-found.png out
     while IFS='|' read -r name key expect what; do
         name=${name// /} key=${key// /} expect=${expect// /}
         what=$(sed 's/ *$//' <<<"$what")
@@ -506,8 +502,16 @@ encoding_steps() {
         case $expect in
         same:*)
             check_same "key $key: $what" "$out" "$base/${expect#same:}.png" ;;
+        raw)
+            if same "$out" "$base/view-book-top.png"; then
+                fail "key $key" "$what: looks like the Windows-1251 book; its bytes were not taken as they are"
+            elif [ "$(count_dark "$out")" -lt 2000 ]; then
+                fail "key $key" "$what: hardly any text in the view"
+            else
+                ok "key $key: $what, different from the Windows-1251 rendering"
+            fi ;;
         other)
-            if same "$out" "$base/view-koi-raw.png" || same "$out" "$base/view-book-top.png"; then
+            if same "$out" "$base/view-koi-a.png" || same "$out" "$base/view-book-top.png"; then
                 fail "key $key" "$what: the view equals the ANSI or the KOI8R page"
             elif [ "$(count_dark "$out")" -lt 2000 ]; then
                 fail "key $key" "$what: hardly any text in the view"

@@ -183,6 +183,62 @@ case_bad_path() {
     close_reader "a path that cannot be opened, closed"
 }
 
+# ---- 5. books as they come today -------------------------------------------------
+
+# russian_book FILE N: N hard-wrapped Russian paragraphs, UTF-8 with LF.
+russian_book() {
+    awk -v n="$2" 'BEGIN {
+        for (i = 1; i <= n; i++)
+            printf "Глава %d. Тихая дорога бежит мимо старой мельницы,\nмимо ёлок и реки; читатель %d идёт домой.\n", i, i * 7
+    }' >"$1"
+}
+
+# The page of a book given on the command line, once it is painted.
+page_of() { # NAME BOOK OUT
+    local page=$3
+    start_in "$books" "$today_dir/$exe_name" "$2"
+    shown "$1" "Zorvaline - $2" || return
+    if wait_for 5000 eval 'grab_view "$page"; [ "$(count_dark "$page")" -gt 0 ]' && stable grab_view "$page"; then
+        close_reader "$1"
+    else
+        fail "$1" "the view stays blank"
+        return 1
+    fi
+}
+
+case_today_books() {
+    today_dir=$base/today
+    mkdir -p "$today_dir" && cp "$exe" "$today_dir/" || return
+    russian_book "$books/today-utf8.txt" 120
+    sed 's/$/\r/' "$books/today-utf8.txt" | iconv -f UTF-8 -t CP1251 >"$books/today-1251.txt"
+    sed 's/$/\r/' "$books/today-utf8.txt" | iconv -f UTF-8 -t KOI8-R >"$books/today-koi8.txt"
+    { printf '\xFF\xFE'; sed 's/$/\r/' "$books/today-utf8.txt" | iconv -f UTF-8 -t UTF-16LE; } >"$books/today-utf16.txt"
+    # The first start has no settings file yet and its own window size.
+    page_of "today, first start" today-1251.txt "$base/today-first.png" || return
+    page_of "today, Windows-1251" today-1251.txt "$base/today-1251.png" || return
+    local form
+    for form in utf8 koi8 utf16; do
+        page_of "today, $form" "today-$form.txt" "$base/today-$form.png" || return
+        if same "$base/today-$form.png" "$base/today-1251.png"; then
+            ok "today, $form: the page of the Windows-1251 book, pixel for pixel"
+        else
+            fail "today, $form" "$(diff_count "$base/today-$form.png" "$base/today-1251.png") pixels differ from the Windows-1251 book's page"
+        fi
+    done
+    # Encodings found by themselves are no choice of the reader's: byte 141
+    # and the records are as they always were written.
+    local flags
+    flags=$(od -An -tu1 -j141 -N1 "$today_dir/zorva.cfg" | tr -d ' ')
+    [ "$flags" = 0 ] && ok "today: the find option on in byte 141" || fail "today" "byte 141 is $flags"
+    local decoded
+    decoded=$(decode_cfg "$today_dir/zorva.cfg" 2>&1)
+    if [ "$(awk '$1 == "record"' <<<"$decoded" | wc -l)" = 4 ] && ! awk '$1 == "reserved" && $3 != 0' <<<"$decoded" | grep -q .; then
+        ok "today: four records, each with its reserved dword 0"
+    else
+        fail "today" "the records are not as always written: $(tr '\n' '|' <<<"$decoded")"
+    fi
+}
+
 # ---- run ------------------------------------------------------------------------
 
 export ZORVA_OWN_XVFB=1
@@ -198,6 +254,7 @@ make_book "$books/third.txt" 300 Third
 
 case_command_line && case_second_copy && case_side_by_side
 case_bad_path
+case_today_books
 rm -f "$base"/tmp-*.png
 
 cleanup

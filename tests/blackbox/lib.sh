@@ -426,6 +426,7 @@ for i in range(n):
     extra = d(o + head, "the extra count of record %d" % (i + 1))
     need(o + head, 8 + 4 * extra, "the tail of record %d" % (i + 1))
     print("record", name.hex(), size, offset, head, extra)
+    print("reserved", i + 1, d(o + head + 4))
     o += head + 8 + 4 * extra
 m = d(o, "the recent count"); o += 4
 if m > 10:

@@ -148,16 +148,16 @@ bool chooseKey(unsigned choice, const std::vector<Record>& records, Key& key)
 }
 
 // What recordReadingPosition must make of the table.
-void applyRecord(std::vector<Record>& records, const Key& key, uint32_t offset)
+void applyRecord(std::vector<Record>& records, const Key& key, uint32_t offset, uint32_t encodingChoice)
 {
     for (Record& record : records) {
         if (record.name == key.name && record.size == key.size) {
             record.offset = offset;
-            record.reserved = 0;
+            record.reserved = encodingChoice;
             return;
         }
     }
-    records.push_back(Record{key.name, offset, key.size, 0, {}});
+    records.push_back(Record{key.name, offset, key.size, encodingChoice, {}});
 }
 
 uint32_t expectedOffset(const std::vector<Record>& records, const Record& of)
@@ -182,7 +182,7 @@ std::string describe(const FixedSettings& s)
         out << ' ' << int(uint8_t(f.lfFaceName[k]));
     out << "; colours " << s.textColor << ' ' << s.backgroundColor << std::dec << "; mode " << int(s.scrollMode)
         << " levels " << int(s.smoothLevel) << ' ' << int(s.halfScreenLevel) << ' ' << int(s.waveLevel)
-        << "; options " << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << "; rect "
+        << "; options " << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << s.findEncoding << "; rect "
         << s.restoredRect.left << ' ' << s.restoredRect.top << ' ' << s.restoredRect.right << ' '
         << s.restoredRect.bottom;
     return out.str();
@@ -282,7 +282,7 @@ std::string heldAtStartFault(const uint8_t* oldFile, size_t oldSize, const Fixed
     const Key mine{"held at the start.txt", 77};
     const char* minePath = "C:\\held at the start.txt";
     ReadResult held{SettingsFile{}, fixed, recentBefore, false};
-    recordReadingPosition(held.file, mine.name.data(), uint32_t(mine.name.size()), mine.size, offset);
+    recordReadingPosition(held.file, mine.name.data(), uint32_t(mine.name.size()), mine.size, offset, 0);
     bringToFront(held.recent, minePath);
     RecentFiles wantRecent = held.recent;
     if (plain.recentReplaced) {
@@ -338,8 +338,11 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
     std::vector<Record> records = recordsOf(first.file.tableCopy);
     Key key;
     if (chooseKey((choice >> 4) & 7, records, key)) {
-        recordReadingPosition(first.file, key.name.data(), uint32_t(key.name.size()), key.size, offset);
-        applyRecord(records, key, offset);
+        // A re-encoded book with the far offset, one never re-encoded with the other.
+        const uint32_t encodingChoice = (choice & 0x80) ? 4 : 0;
+        recordReadingPosition(first.file, key.name.data(), uint32_t(key.name.size()), key.size, offset,
+                              encodingChoice);
+        applyRecord(records, key, offset, encodingChoice);
     }
     const std::vector<Record> recorded = recordsOf(first.file.tableCopy);
     if (!(recorded == records))

@@ -180,7 +180,8 @@ done
 # The decoded text of all pages, tags removed and white space joined.
 text=$(tr '\n\r\t' '   ' <"$tmp/all-pages.txt" | sed 's/<[^>]*>//g; s/&nbsp;/ /g; s/  */ /g')
 phrases=(
-    "Автопрокрутка" "KOI8R" "ASCII" "ANSI" "Windows-1251" "866"
+    "Автопрокрутка" "KOI8R" "ASCII" "ANSI" "Windows-1251" "866" "UTF-8" "UTF-16"
+    "Определять кодировку" "порядка байтов" "знаком «?»"
     "zorva.cfg" "Zorvaline.exe" "Zorvaline.chm"
     "Ctrl+O" "Ctrl+G" "Ctrl+Z" "Ctrl+T" "Ctrl+P" "F1" "Insert" "Page Down" "Page Up" "Пробел" "Home" "End"
     "Стрелка влево" "Стрелка вправо" "цифровой клавиатуре" "Колесо" "полоса прокрутки"
@@ -206,6 +207,16 @@ for phrase in "Скопируйте такую книгу" "Скопируйте
 done
 [ -z "$stale" ] && ok "no page tells the reader to copy a read-only book" ||
     fail "pages still tell the reader to copy read-only books:$stale"
+
+# Books are read in UTF-8 and UTF-16 and their encoding is found and kept:
+# no page says it is not.
+stale=
+for phrase in "Кодировка книги не запоминается" "каждый раз переключать заново" "Она не запоминается" \
+    "показываются как ANSI" "две последние программа перекодирует"; do
+    utf8 grep -qiF -- "$phrase" <<<"$text" && stale+=" \"$phrase\""
+done
+[ -z "$stale" ] && ok "no page says the encoding is not found or not kept" ||
+    fail "pages still say the encoding is not found or not kept:$stale"
 
 # ---- links -------------------------------------------------------------------
 # Every href and src of the pages and every Local of the contents and index

@@ -162,7 +162,7 @@ std::string describe(const FixedSettings& s)
         << std::string(f.lfFaceName, strnlen(f.lfFaceName, kFaceNameSize)) << "'; colours " << std::hex
         << s.textColor << ' ' << s.backgroundColor << std::dec << "; mode " << int(s.scrollMode) << " levels "
         << int(s.smoothLevel) << ' ' << int(s.halfScreenLevel) << ' ' << int(s.waveLevel) << "; options "
-        << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << "; rect "
+        << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << s.findEncoding << "; rect "
         << s.restoredRect.left << ' ' << s.restoredRect.top << ' ' << s.restoredRect.right << ' '
         << s.restoredRect.bottom;
     return out.str();
@@ -194,9 +194,14 @@ uint32_t offsetOf(const SettingsFile& file, const std::string& name, uint32_t si
     return savedOffset(file, name.data(), uint32_t(name.size()), size);
 }
 
-void record(SettingsFile& file, const std::string& name, uint32_t size, uint32_t offset)
+void record(SettingsFile& file, const std::string& name, uint32_t size, uint32_t offset, uint32_t encodingChoice = 0)
 {
-    recordReadingPosition(file, name.data(), uint32_t(name.size()), size, offset);
+    recordReadingPosition(file, name.data(), uint32_t(name.size()), size, offset, encodingChoice);
+}
+
+uint32_t choiceOf(const SettingsFile& file, const std::string& name, uint32_t size)
+{
+    return savedEncodingChoice(file, name.data(), uint32_t(name.size()), size);
 }
 
 TEST(SettingsFile, ASequenceOfSavesBuildsTheFileByteForByte)
@@ -377,6 +382,85 @@ TEST(SettingsFile, AReadKeepsThePlacesOfThisRunAndAddsTheOtherBooks)
     addRecord(expected, "d.txt", 400, 33, {0xDD}, 4);
     addRecent(expected, {"C:\\c.txt", "C:\\d.txt", "C:\\b.txt"});
     EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+}
+
+// Byte 141 was reserved: only its bit 0 means something now (set: the
+// encoding is not found by itself), and every other bit comes back.
+TEST(SettingsFile, TheFindEncodingOptionIsBitZeroOfByte141)
+{
+    const struct {
+        uint8_t stored;
+        bool on;
+    } rows[] = {{0x00, true}, {0x01, false}, {0xFE, true}, {0xFF, false}, {0x5A, true}, {0xA5, false}};
+    for (const auto& row : rows) {
+        Bytes bytes = sampleFile();
+        bytes[141] = row.stored;
+        Loaded loaded = load(bytes);
+        EXPECT_EQ(loaded.fixed.findEncoding, row.on) << int(row.stored);
+        EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), bytes) << int(row.stored);
+
+        loaded.fixed.findEncoding = !row.on;
+        Bytes toggled = bytes;
+        toggled[141] ^= 0x01;
+        EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), toggled) << int(row.stored);
+    }
+    // Without a file read, or one too short to hold the byte: on, and
+    // written as the zero it always was.
+    EXPECT_TRUE(FixedSettings{}.findEncoding);
+    Bytes shortFile = sampleFile();
+    shortFile[141] = 0x01;
+    shortFile.resize(141);
+    EXPECT_TRUE(load(shortFile).fixed.findEncoding);
+    FixedSettings off;
+    off.findEncoding = false;
+    EXPECT_EQ(buildSettingsFile(SettingsFile{}, FixedSettings{}, RecentFiles{})[141], 0x00);
+    EXPECT_EQ(buildSettingsFile(SettingsFile{}, off, RecentFiles{})[141], 0x01);
+}
+
+// The reader's choice of encoding rides in the record's reserved dword;
+// a book never re-encoded keeps writing 0 there.
+TEST(SettingsFile, TheEncodingChoiceIsTheRecordsReservedDword)
+{
+    Loaded loaded = load(sampleFile());
+    EXPECT_EQ(choiceOf(loaded.file, "a.txt", 100), kEncodingFound);
+    record(loaded.file, "a.txt", 100, 50, 3); // in place
+    record(loaded.file, "c.txt", 300, 5, 4);  // a new record
+    record(loaded.file, "b.txt", 200, 70, 0);
+    EXPECT_EQ(choiceOf(loaded.file, "a.txt", 100), 3u);
+    EXPECT_EQ(choiceOf(loaded.file, "c.txt", 300), 4u);
+    EXPECT_EQ(choiceOf(loaded.file, "b.txt", 200), 0u);
+    EXPECT_EQ(choiceOf(loaded.file, "d.txt", 400), kEncodingFound);
+
+    Bytes expected = sampleFixedPart();
+    addDword(expected, 3);
+    addRecord(expected, "a.txt", 100, 50, {}, 3);
+    addRecord(expected, "b.txt", 200, 70);
+    addRecord(expected, "c.txt", 300, 5, {}, 4);
+    addRecent(expected, kSampleRecent);
+    const Bytes saved = buildSettingsFile(loaded.file, loaded.fixed, loaded.recent);
+    EXPECT_EQ(saved, expected);
+
+    // A later choice replaces the earlier, and going back to the found
+    // encoding is never a choice written as anything but 0.
+    record(loaded.file, "a.txt", 100, 50, 1);
+    EXPECT_EQ(choiceOf(loaded.file, "a.txt", 100), 1u);
+
+    // Read back by another run, and taken in by a read over this run's
+    // table: a book recorded in this run keeps its own choice, one only
+    // read before takes the file's.
+    EXPECT_EQ(choiceOf(load(saved).file, "c.txt", 300), 4u);
+    Bytes other = sampleFixedPart();
+    addDword(other, 2);
+    addRecord(other, "a.txt", 100, 50, {}, 2);
+    addRecord(other, "d.txt", 400, 9, {}, 2);
+    addRecent(other, kSampleRecent);
+    Loaded fresh = load(sampleFile());
+    record(fresh.file, "b.txt", 200, 70, 4);
+    FixedSettings fixed = fresh.fixed;
+    readSettingsImage(fresh.file, other.data(), uint32_t(other.size()), fixed, fresh.recent);
+    EXPECT_EQ(choiceOf(fresh.file, "a.txt", 100), 2u) << "only read before: the file's";
+    EXPECT_EQ(choiceOf(fresh.file, "b.txt", 200), 4u) << "recorded in this run";
+    EXPECT_EQ(choiceOf(fresh.file, "d.txt", 400), 2u) << "a book the table lacked";
 }
 
 TEST(SettingsFile, AnEmptyPositionTableGivesNoRecentList)

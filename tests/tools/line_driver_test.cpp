@@ -88,6 +88,131 @@ TEST(LineDriver, Utf8ReadsUnicodeBooksAsTheirWindows1251Copy)
               " \xD0\x9C \n");
 }
 
+// A book's text in the encodings the reader finds, each written from its
+// own table here rather than from the engine's. '\n' is the line end given.
+enum class Form { Cp1251, Cp866, Koi8r, Utf8, Utf16le, Utf16be };
+
+Bytes encodeBook(const std::u16string& text, Form form, const std::string& lineEnd, bool mark)
+{
+    // KOI8-R orders its small letters after the Latin alphabet: C0 to DF,
+    // capitals 20 higher.
+    const std::u16string koi8rOrder = u"юабцдефгхийклмнопярстужвьызшэщчъ";
+    Bytes out;
+    if (mark && form == Form::Utf8)
+        out = {0xEF, 0xBB, 0xBF};
+    if (mark && form == Form::Utf16le)
+        out = {0xFF, 0xFE};
+    if (mark && form == Form::Utf16be)
+        out = {0xFE, 0xFF};
+    std::u16string units;
+    for (const char16_t c : text)
+        units += c == u'\n' ? std::u16string(lineEnd.begin(), lineEnd.end()) : std::u16string(1, c);
+    for (const char16_t c : units) {
+        const bool capital = (c >= 0x410 && c < 0x430) || c == 0x401;
+        const char16_t small = c == 0x401 ? char16_t(0x451) : capital ? char16_t(c + 0x20) : c;
+        switch (form) {
+        case Form::Cp1251:
+            out.push_back(c < 0x80 ? uint8_t(c) : small == 0x451 ? uint8_t(capital ? 0xA8 : 0xB8) : uint8_t(c - 0x410 + 0xC0));
+            break;
+        case Form::Cp866:
+            if (c < 0x80)
+                out.push_back(uint8_t(c));
+            else if (small == 0x451)
+                out.push_back(capital ? 0xF0 : 0xF1);
+            else if (c < 0x440)
+                out.push_back(uint8_t(c - 0x410 + 0x80));
+            else
+                out.push_back(uint8_t(c - 0x440 + 0xE0));
+            break;
+        case Form::Koi8r:
+            if (c < 0x80)
+                out.push_back(uint8_t(c));
+            else if (small == 0x451)
+                out.push_back(capital ? 0xB3 : 0xA3);
+            else
+                out.push_back(uint8_t(0xC0 + koi8rOrder.find(small) + (capital ? 0x20 : 0)));
+            break;
+        case Form::Utf8:
+            if (c < 0x80) {
+                out.push_back(uint8_t(c));
+            } else {
+                out.push_back(uint8_t(0xC0 | (c >> 6)));
+                out.push_back(uint8_t(0x80 | (c & 0x3F)));
+            }
+            break;
+        case Form::Utf16le:
+            out.push_back(uint8_t(c & 0xFF));
+            out.push_back(uint8_t(c >> 8));
+            break;
+        case Form::Utf16be:
+            out.push_back(uint8_t(c >> 8));
+            out.push_back(uint8_t(c & 0xFF));
+            break;
+        }
+    }
+    return out;
+}
+
+// Hard-wrapped lines, an indented paragraph and an empty line, in letters
+// that all three code pages have; no line ends in a capital Е, which is the
+// Windows-1251 ellipsis in 866.
+const std::u16string kFoundBook = u"Мы шли вдоль берега реки, и ветер\n"
+                                  u"гнал по воде мелкие волны.\n"
+                                  u"  Вечером над лесом зажглись звёзды,\n"
+                                  u"и в деревне за рекой лаяли собаки.\n"
+                                  u"\n"
+                                  u"Утром снова пошёл дождь - тихий, тёплый\n"
+                                  u"и долгий; Ёлки стояли мокрые";
+
+TEST(LineDriver, AutoFindsTheEncodingAndReadsTheBookAsItsWindows1251Copy)
+{
+    const std::string ansi = writeFile("found_ansi.txt", encodeBook(kFoundBook, Form::Cp1251, "\r\n", false));
+    const DriverRun expected = run({"--width", "160", ansi});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const struct {
+        const char* name;
+        Form form;
+        const char* lineEnd;
+        bool mark;
+        const char* word; // of --detect
+    } cases[] = {
+        {"found_cp1251.txt", Form::Cp1251, "\r\n", false, "ansi\n"},
+        {"found_cp866.txt", Form::Cp866, "\r\n", false, "ascii\n"},
+        {"found_koi8r.txt", Form::Koi8r, "\n", false, "koi8r\n"},
+        {"found_utf8.txt", Form::Utf8, "\n", false, "utf8\n"},
+        {"found_utf8_mark.txt", Form::Utf8, "\r\n", true, "utf8\n"},
+        {"found_utf16le.txt", Form::Utf16le, "\r\n", false, "utf16le\n"},
+        {"found_utf16le_mark.txt", Form::Utf16le, "\n", true, "utf16le\n"},
+        {"found_utf16be.txt", Form::Utf16be, "\n", false, "utf16be\n"},
+        {"found_utf16be_mark.txt", Form::Utf16be, "\r", true, "utf16be\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = writeFile(c.name, encodeBook(kFoundBook, c.form, c.lineEnd, c.mark));
+        EXPECT_EQ(run({"--detect", path}).out, c.word) << c.name;
+        const DriverRun result = run({"--encoding", "auto", "--width", "160", path});
+        EXPECT_EQ(result.status, 0) << c.name << result.err;
+        EXPECT_EQ(result.out, expected.out) << c.name;
+    }
+}
+
+TEST(LineDriver, Utf8ReadsUtf16WithoutAMarkWhenTheDetectionFindsIt)
+{
+    const std::string ansi = writeFile("u16_ansi.txt", encodeBook(kFoundBook, Form::Cp1251, "\r\n", false));
+    const DriverRun expected = run({"--width", "160", ansi});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    for (const Form form : {Form::Utf16le, Form::Utf16be}) {
+        const std::string path = writeFile("u16_markless.txt", encodeBook(kFoundBook, form, "\r\n", false));
+        const DriverRun result = run({"--encoding", "utf8", "--width", "160", path});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected.out) << (form == Form::Utf16le ? "LE" : "BE");
+    }
+    // A book found to be in a code page stays UTF-8 under utf8: "Мы шли" in
+    // Windows-1251 is five malformed bytes.
+    const std::string cp1251 = writeFile("u8_cp1251.txt", encodeBook(kFoundBook, Form::Cp1251, "\r\n", false));
+    const DriverRun asUtf8 = run({"--encoding", "utf8", "--width", "100000", cp1251});
+    EXPECT_EQ(asUtf8.out.substr(0, 6), "?? ???") << asUtf8.out;
+}
+
 TEST(LineDriver, StartsCountAndAdvances)
 {
     const std::string path = writeFile("words.txt", bytesOf("a␣bb␣␣c␣dd¶¶x"));

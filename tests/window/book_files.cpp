@@ -10,6 +10,7 @@
 #include "shell/book.h"
 #include "shell/pending_open.h"
 #include "shell/recent_menu.h"
+#include "shell/settings.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/viewport.h"
@@ -208,10 +209,9 @@ void forgetBooks()
     gRecentFiles = RecentFiles{};
     updateRecentFiles("");
     gBook = BookState{};
+    gOptions.findEncoding = true;
     SetWindowTextA(gApp.mainWindow, "Zorvaline - Без имени");
-    HMENU encodings = GetSubMenu(gApp.menu, 1);
-    for (UINT i = 0; i < 3; ++i)
-        CheckMenuItem(encodings, i, MF_BYPOSITION | (i == 0 ? MF_CHECKED : MF_UNCHECKED));
+    showEncodingMarks();
 }
 
 void openByPath(const std::string& path)

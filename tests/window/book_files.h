@@ -60,7 +60,7 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 // What the window system shows for the book on screen.
 std::string title();
 std::string documentText();
-bool encodingChecked(int position); // 0 ANSI, 1 ASCII, 2 KOI8R
+bool encodingChecked(int position); // 0 ANSI, 1 ASCII, 2 KOI8R, 3 UTF-8, 5 the find option
 
 // The items of the File menu, in menu order.
 struct MenuEntry {

@@ -38,7 +38,8 @@ struct Shown {
         : title(zb::title()), bytes(gDocument.bytes), text(zb::documentText()), cells(gLineTable.cells),
           lineCount(gViewport.lineCount), topLine(gViewport.topLine), readingOffset(gViewport.readingOffset),
           path(gBook.currentPath), name(gBook.currentFileName), size(gBook.bookFileSize),
-          encoding(gBook.currentEncoding), marks{zb::encodingChecked(0), zb::encodingChecked(1), zb::encodingChecked(2)},
+          encoding(gBook.currentEncoding), marks{zb::encodingChecked(0), zb::encodingChecked(1), zb::encodingChecked(2), zb::encodingChecked(3),
+                zb::encodingChecked(5)},
           recent(zb::recentList()), menuItems(int(zb::fileMenu().size())), settings(zb::settingsBytes()),
           scroll(zw::scrollState()), percent(zw::percentText())
     {
@@ -51,7 +52,7 @@ struct Shown {
     std::string path, name;
     uint32_t size;
     TextEncoding encoding;
-    bool marks[3];
+    bool marks[5]; // the four encodings, the find option
     std::vector<std::string> recent;
     int menuItems;
     std::string settings;
@@ -73,7 +74,7 @@ void expectSame(const Shown& before)
     EXPECT_EQ(after.name, before.name);
     EXPECT_EQ(after.size, before.size);
     EXPECT_EQ(after.encoding, before.encoding);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(after.marks[i], before.marks[i]) << "encoding item " << i;
     EXPECT_EQ(after.recent, before.recent);
     EXPECT_EQ(after.menuItems, before.menuItems);
@@ -85,7 +86,7 @@ void expectSame(const Shown& before)
 
 void expectOnlyMark(int position)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(zb::encodingChecked(i), i == position) << "encoding item " << i;
 }
 
@@ -282,6 +283,9 @@ TEST_P(Reencode, ConvertsTheBytesKeepsThePlaceAndMarksTheItem)
     const std::string raw = zb::fromCp1251(text, GetParam().codePage);
     ASSERT_EQ(raw.size(), text.size());
     ASSERT_FALSE(raw == text);
+    // Not found by itself, so it opens as Windows-1251.
+    zb::command(IDM_ENC_AUTO);
+    ASSERT_FALSE(gOptions.findEncoding);
     const std::string path = openNew("перекодировка.txt", raw);
     ASSERT_TRUE(zb::sameBytes(zb::documentText(), raw)) << "opened as Windows-1251: the bytes as they are";
     zw::dragThumbTo(120);

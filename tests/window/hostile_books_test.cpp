@@ -209,6 +209,12 @@ std::string utf8WithMark()
     return "\xEF\xBB\xBF" + zb::recode(zw::paragraphs(60, 30), 1251, CP_UTF8);
 }
 
+// Found to be UTF-8 and read as the Windows-1251 text it was made from.
+std::string utf8AsWindows1251(const std::string&)
+{
+    return zw::paragraphs(60, 30);
+}
+
 // One-line paragraphs over and over, so the text is the file itself.
 std::string fiftyMegabytes()
 {
@@ -283,7 +289,7 @@ const HostileCase kCases[] = {
     {"RandomBinaryWithNuls", "random.bin", randomBinary, nullptr, nullptr, true, nullptr, Afterwards::Nothing},
     {"BareLf", "lf.txt", bareLf, lfAsCrLf, nullptr, true, nullptr, Afterwards::Nothing},
     {"MixedCrAndLf", "crlf.txt", mixedBreaks, lfPairsAsSpaces, nullptr, true, nullptr, Afterwards::Nothing},
-    {"Utf8WithByteOrderMark", "utf8.txt", utf8WithMark, sameText, nullptr, true, nullptr, Afterwards::Nothing},
+    {"Utf8WithByteOrderMark", "utf8.txt", utf8WithMark, utf8AsWindows1251, nullptr, true, nullptr, Afterwards::Nothing},
     {"FiftyMegabytes", "большая.txt", fiftyMegabytes, sameText, nullptr, true, nullptr, Afterwards::Nothing},
     {"DeletedAfterTheOpen", "удалённая.txt", victimText, sameText, nullptr, true, deleteIt, Afterwards::ReopenFails},
     {"TruncatedAfterTheOpen", "усечённая.txt", victimText, sameText, nullptr, true, truncateIt,
@@ -333,7 +339,8 @@ void HostileBook::expectOpened(const HostileCase& c, const std::string& bytes)
     if (c.document) {
         EXPECT_TRUE(zb::sameBytes(shown, c.document(bytes)));
     }
-    EXPECT_TRUE(zb::sameBytes(letters(shown), letters(bytes))) << "letters lost or moved";
+    const std::string& source = c.document ? c.document(bytes) : bytes;
+    EXPECT_TRUE(zb::sameBytes(letters(shown), letters(source))) << "letters lost or moved";
     EXPECT_EQ(shown.find('\t'), std::string::npos) << "a TAB left in the text";
     if (c.lines) {
         EXPECT_EQ(gViewport.lineCount.load(), c.lines());

@@ -99,15 +99,23 @@ TEST_P(MenuItems, TextsCommandsAndStates)
         EXPECT_EQ(menuText(sub, i), items[i].text);
         EXPECT_EQ(GetMenuItemID(sub, i), items[i].id);
         EXPECT_EQ(state & (MF_GRAYED | MF_DISABLED), 0u);
-        // Only the current encoding, ANSI at the start, carries a mark.
+        // Only the current encoding, ANSI at the start, carries a mark,
+        // and the find-encoding option, on by default.
         const bool checked = (state & MF_CHECKED) != 0;
-        EXPECT_EQ(checked, items[i].id == IDM_ENC_ANSI);
+        EXPECT_EQ(checked, items[i].id == IDM_ENC_ANSI || items[i].id == IDM_ENC_AUTO);
     }
 }
 
 const SubMenuCase kSubMenus[] = {
     {"File", 0, {{"&Открыть...\tCtrl+O", IDM_OPEN}, {nullptr, 0}, {"В&ыход", IDM_EXIT}}},
-    {"Encoding", 1, {{"ANSI\tA", IDM_ENC_ANSI}, {"ASCII\tS", IDM_ENC_ASCII}, {"KOI8R\tK", IDM_ENC_KOI8R}}},
+    {"Encoding",
+     1,
+     {{"ANSI\tA", IDM_ENC_ANSI},
+      {"ASCII\tS", IDM_ENC_ASCII},
+      {"KOI8R\tK", IDM_ENC_KOI8R},
+      {"UTF-8\tU", IDM_ENC_UTF8},
+      {nullptr, 0},
+      {"Определять кодировку", IDM_ENC_AUTO}}},
     {"Tools",
      2,
      {{"Изменить &шрифт...\tCtrl+T", IDM_FONT},
@@ -210,6 +218,8 @@ const KeyCase kKeyCases[] = {
     {"A", WM_KEYDOWN, 'A', false, false, false, IDM_ACCEL_ENC_ANSI},
     {"ShiftA", WM_KEYDOWN, 'A', false, true, false, 0},
     {"K", WM_KEYDOWN, 'K', false, false, false, IDM_ACCEL_ENC_KOI8R},
+    {"U", WM_KEYDOWN, 'U', false, false, false, IDM_ACCEL_ENC_UTF8},
+    {"CtrlU", WM_KEYDOWN, 'U', true, false, false, 0},
     {"P", WM_KEYDOWN, 'P', false, false, false, IDM_ACCEL_SETTINGS},
     {"CtrlP", WM_KEYDOWN, 'P', true, false, false, IDM_ACCEL_SETTINGS},
     {"T", WM_KEYDOWN, 'T', false, false, false, IDM_ACCEL_FONT},

@@ -18,7 +18,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8] [--mono N | --widths FILE] --width N "
+    "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--mono N | --widths FILE] --width N "
     "[--starts | --advances | --count] FILE\n"
     "       zorva-lines --detect FILE";
 
@@ -26,6 +26,7 @@ enum class Output { Lines, Starts, Advances, Count };
 
 struct Options {
     TextEncoding encoding = TextEncoding::Ansi;
+    bool findEncoding = false; // --encoding auto
     uint32_t mono = 8;
     const char* widthsFile = nullptr;
     bool haveWidth = false;
@@ -71,6 +72,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
         const bool hasValue = k + 1 < argc;
         if (arg == "--encoding" && hasValue) {
             const std::string name = argv[++k];
+            options.findEncoding = false;
             if (name == "ansi")
                 options.encoding = TextEncoding::Ansi;
             else if (name == "ascii")
@@ -79,6 +81,8 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
                 options.encoding = TextEncoding::Koi8r;
             else if (name == "utf8")
                 options.encoding = TextEncoding::Utf8;
+            else if (name == "auto")
+                options.findEncoding = true;
             else
                 return failure.message = "unknown encoding '" + name + "'", false;
         } else if (arg == "--mono" && hasValue) {
@@ -216,6 +220,19 @@ void appendAdvances(std::string& out, const DocumentText& text, const ScreenLine
     out += '\n';
 }
 
+// As the reader opens a book: UTF-8 also reads UTF-16 without a mark when
+// the detection recognises it, since no mark can tell that.
+ImportEncoding importEncodingFor(const Options& options, const std::vector<uint8_t>& file)
+{
+    if (!options.findEncoding && options.encoding != TextEncoding::Utf8)
+        return {options.encoding, UnicodeForm::ByMark};
+    const ImportEncoding found = importEncodingOf(detectEncoding(file.data(), file.size()));
+    if (options.findEncoding)
+        return found;
+    const bool utf16 = found.form == UnicodeForm::Utf16Le || found.form == UnicodeForm::Utf16Be;
+    return {TextEncoding::Utf8, utf16 ? found.form : UnicodeForm::ByMark};
+}
+
 int report(std::ostream& err, const std::string& message)
 {
     err << "zorva-lines: " << message << '\n';
@@ -243,7 +260,8 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (!readWidths(options, widths, failure) || !readFile(options.file, file, failure))
         return report(err, failure.message);
 
-    ImportResult imported = importText(file.data(), static_cast<uint32_t>(file.size()), options.encoding);
+    const ImportEncoding as = importEncodingFor(options, file);
+    ImportResult imported = importText(file.data(), static_cast<uint32_t>(file.size()), as.encoding, as.form);
     if (!imported.ok)
         return report(err, "not enough memory for the text");
     file = std::vector<uint8_t>();
