@@ -6,13 +6,27 @@
 # from a copy without that flag. Then a sparse file over 4 GB.
 #
 #   bench/large_books.sh [MEGABYTES...]     default: 100 250 500 750 1000 1500
+#   bench/large_books.sh --utf8 [MEGABYTES...]     default: 500
+#
+# With --utf8 each book is also saved as UTF-8 (iconv), and both are opened
+# in the main window (as built only) three times each: the median time from
+# the open command to the first page painted, side by side, and the engine's
+# part alone (ImportTheBookNamedInZorvaLargeBook: the mapped book imported
+# and laid out for the window).
 #
 # Each book is written to build/large-books/ and deleted after its runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+utf8=
+if [ "${1:-}" = --utf8 ]; then
+    utf8=1
+    shift
+fi
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 250 500 750 1000 1500)
+if [ ${#sizes[@]} -eq 0 ]; then
+    if [ -n "$utf8" ]; then sizes=(500); else sizes=(100 250 500 750 1000 1500); fi
+fi
 
 tools/build.sh windows >/dev/null
 tools/build.sh bench >/dev/null
@@ -61,6 +75,61 @@ measure() { # LABEL EXE BOOK
         tail -n 15 <<<"$result" | sed 's/^/    /'
     fi
 }
+
+# One run of a LargeBookMeasure test on BOOK: the open (its time to the
+# page painted and its line count) or the engine's part (import and layout).
+open_run() { # BOOK
+    ZORVA_LARGE_BOOK=$(winepath -w "$1" 2>/dev/null) timeout 600 wine "$exe" --gtest_also_run_disabled_tests \
+        --gtest_filter='LargeBookMeasure.*OpenTheBook*' </dev/null 2>&1 | tr -d '\r' |
+        sed -n 's/^large book .*: opened, \([0-9]*\) ms from the command to the page painted, \([0-9]*\) lines.*/\1 \2/p'
+}
+engine_run() { # ENCODING BOOK
+    ZORVA_LARGE_BOOK=$(winepath -w "$2" 2>/dev/null) ZORVA_LARGE_BOOK_ENCODING=$1 timeout 600 wine "$exe" \
+        --gtest_also_run_disabled_tests --gtest_filter='LargeBookMeasure.*ImportTheBook*' </dev/null 2>&1 |
+        tr -d '\r' | sed -n 's/^engine .*: import \([0-9]*\) ms, layout \([0-9]*\) ms.*/\1 \2/p'
+}
+
+# The median of three numbers, one a line.
+median() { sort -n | sed -n 2p; }
+
+# Prints one book's figures and sets open_ms, lines and engine_ms.
+measure_encoded() { # NAME ENCODING BOOK
+    local opens=() engines=() k
+    for k in 1 2 3; do
+        opens+=("$(open_run "$3")")
+        engines+=("$(engine_run "$2" "$3")")
+    done
+    open_ms=$(printf '%s\n' "${opens[@]}" | cut -d' ' -f1 | median)
+    lines=$(printf '%s\n' "${opens[@]}" | cut -d' ' -f2 | sed -n 1p)
+    local import layout
+    import=$(printf '%s\n' "${engines[@]}" | cut -d' ' -f1 | median)
+    layout=$(printf '%s\n' "${engines[@]}" | cut -d' ' -f2 | median)
+    engine_ms=$((${import:-0} + ${layout:-0}))
+    printf '  %-12s %4d MB: open %5s ms (runs %s), %s lines; import %5s ms + layout %5s ms\n' "$1" \
+        $(($(stat -c %s "$3") / 1000000)) "${open_ms:-?}" "$(printf '%s ' "${opens[@]}" | cut -d' ' -f1,3,5)" \
+        "${lines:-?}" "${import:-?}" "${layout:-?}"
+}
+
+ratio() { LC_ALL=C awk "BEGIN { if ($2 > 0) printf \"%.2f\", $1 / $2; else print \"?\" }"; }
+
+if [ -n "$utf8" ]; then
+    echo "$(nproc) cores; medians of three runs"
+    for mb in "${sizes[@]}"; do
+        book="$work/book-${mb}mb.txt"
+        book8="$work/book-${mb}mb-utf8.txt"
+        build/bench/bench/zorva_make_book "$book" "$mb"
+        iconv -f CP1251 -t UTF-8 "$book" >"$book8"
+        echo "=== $mb MB of Russian prose, in Windows-1251 and in UTF-8"
+        measure_encoded windows-1251 ansi "$book"
+        ansi_open=${open_ms:-0} ansi_lines=$lines ansi_engine=$engine_ms
+        measure_encoded utf-8 utf8 "$book8"
+        [ "$lines" = "$ansi_lines" ] || echo "  the UTF-8 book opened with other lines than the Windows-1251 one"
+        echo "  utf-8 / windows-1251: open $(ratio "${open_ms:-0}" "$ansi_open"), import and layout" \
+            "$(ratio "$engine_ms" "$ansi_engine")"
+        rm -f "$book" "$book8"
+    done
+    exit 0
+fi
 
 for mb in "${sizes[@]}"; do
     book="$work/book-${mb}mb.txt"

@@ -35,9 +35,18 @@ extern const uint16_t kCp1251Upper[128];
 // The Windows-1251 byte of a Unicode character, '?' for one it lacks.
 uint8_t cp1251ByteOf(uint32_t codePoint);
 
+// What decodeUnicode wrote, with the bytes among it that make the joined
+// text longer than the decoded one.
+struct DecodedText {
+    uint32_t length;
+    uint32_t tabs;
+    uint32_t lineFeeds;
+    uint32_t carriageReturns;
+};
+
 // Decodes a Unicode book into Windows-1251, dropping a byte-order mark at
 // its start. Each malformed UTF-8 sequence gives one '?' per maximal
 // subpart, each unpaired UTF-16 surrogate or odd last byte one '?'. `out`
-// must hold `size` bytes, which the result never exceeds; returns the
-// number written.
-uint32_t decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out);
+// must hold `size` bytes, which the result never exceeds; up to 8 bytes
+// past the result may be overwritten too, never beyond `size`.
+DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out);

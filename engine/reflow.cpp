@@ -88,6 +88,17 @@ LineEnd findLineEnd(const uint8_t* file, uint32_t size)
     return anyCr ? LineEnd::Cr : LineEnd::CrLf;
 }
 
+// The same from the counts the decoding made: only a book with both CR
+// and LF bytes needs to be searched for a pair.
+LineEnd lineEndOf(const DecodedText& decoded, const uint8_t* text)
+{
+    if (decoded.carriageReturns == 0)
+        return decoded.lineFeeds != 0 ? LineEnd::Lf : LineEnd::CrLf;
+    if (decoded.lineFeeds == 0)
+        return LineEnd::Cr;
+    return findLineEnd(text, decoded.length);
+}
+
 template <LineEnd kEnd> constexpr uint32_t kEndLength = kEnd == LineEnd::CrLf ? 2 : 1;
 
 template <LineEnd kEnd> bool isLineEnd(const uint8_t* file, uint32_t size, uint32_t at)
@@ -102,7 +113,11 @@ template <LineEnd kEnd> bool isLineEnd(const uint8_t* file, uint32_t size, uint3
 // with many TABs is not searched again for its line end at every TAB.
 template <LineEnd kEnd> class SegmentScanner {
 public:
-    SegmentScanner(const uint8_t* file, uint32_t size) : file_(file), size_(size) {}
+    // A caller that knows the text has no TAB spares the search for one.
+    SegmentScanner(const uint8_t* file, uint32_t size, bool mayHaveTabs)
+        : file_(file), size_(size), tab_(size), tabValid_(!mayHaveTabs)
+    {
+    }
 
     uint32_t nextTab(uint32_t pos)
     {
@@ -144,9 +159,9 @@ public:
 private:
     const uint8_t* file_;
     uint32_t size_;
-    uint32_t tab_ = 0;
+    uint32_t tab_;
     uint32_t end_ = 0;
-    bool tabValid_ = false;
+    bool tabValid_;
     bool endValid_ = false;
 };
 
@@ -157,10 +172,10 @@ uint32_t trimSpaces(const uint8_t* file, uint32_t from, uint32_t end)
     return end;
 }
 
-template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, Appender& out)
+template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, bool mayHaveTabs, Appender& out)
 {
     constexpr uint32_t kStep = kEndLength<kEnd>;
-    SegmentScanner<kEnd> scanner(file, size);
+    SegmentScanner<kEnd> scanner(file, size, mayHaveTabs);
     bool breakPending = false;
     uint32_t pos = 0;
 
@@ -214,15 +229,15 @@ template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, Appender
     }
 }
 
-bool reflowAny(const uint8_t* file, uint32_t size, LineEnd lineEnd, Appender& out)
+bool reflowAny(const uint8_t* file, uint32_t size, LineEnd lineEnd, bool mayHaveTabs, Appender& out)
 {
     switch (lineEnd) {
     case LineEnd::Lf:
-        return reflow<LineEnd::Lf>(file, size, out);
+        return reflow<LineEnd::Lf>(file, size, mayHaveTabs, out);
     case LineEnd::Cr:
-        return reflow<LineEnd::Cr>(file, size, out);
+        return reflow<LineEnd::Cr>(file, size, mayHaveTabs, out);
     default:
-        return reflow<LineEnd::CrLf>(file, size, out);
+        return reflow<LineEnd::CrLf>(file, size, mayHaveTabs, out);
     }
 }
 
@@ -245,7 +260,7 @@ ImportResult importText(const uint8_t* file, uint32_t size)
         return result;
 
     Appender out(buffer, true);
-    if (size != 0 && !reflowAny(file, size, lineEnd, out)) {
+    if (size != 0 && !reflowAny(file, size, lineEnd, true, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }
@@ -270,46 +285,55 @@ ImportResult importText(const uint8_t* file, uint32_t size, TextEncoding encodin
     if (size == 0)
         return importText(nullptr, 0);
 
-    // The decoded text, never longer than the file, goes to the end of the
-    // text's own buffer and is joined from there to its start: the writing
-    // stays at least kImportSlack bytes behind the reading, since only bare
-    // line ends (one byte) and TABs (three) make the text longer.
+    // The text is decoded kImportSlack bytes into its own buffer and joined
+    // from there to the buffer's start. The joining writes behind its
+    // reading as long as the text grows by less than that: only TABs (by
+    // three bytes) and bare line ends (by one) make it longer. When the
+    // growth is larger the decoded text is moved up out of the way first.
     ZeroBuffer buffer;
     if (!allocZeroBuffer(buffer, uint64_t(size) + kImportSlack))
         return result;
-    const uint32_t length = decodeUnicode(file, size, form, buffer.bytes);
-    const LineEnd lineEnd = findLineEnd(buffer.bytes, length);
-    uint64_t growth = 3 * uint64_t(std::count(buffer.bytes, buffer.bytes + length, kTab));
-    if (lineEnd != LineEnd::CrLf)
-        growth += uint64_t(std::count(buffer.bytes, buffer.bytes + length, lineEnd == LineEnd::Lf ? kLf : kCr));
-    const uint64_t needed = uint64_t(length) + growth + kImportSlack;
-    if (needed > buffer.capacity) {
-        ZeroBuffer larger;
-        if (!allocZeroBuffer(larger, needed)) {
+    uint32_t offset = kImportSlack;
+    const DecodedText decoded = decodeUnicode(file, size, form, buffer.bytes + offset);
+    const uint32_t length = decoded.length;
+    const LineEnd lineEnd = lineEndOf(decoded, buffer.bytes + offset);
+    uint64_t growth = 3 * uint64_t(decoded.tabs);
+    if (lineEnd == LineEnd::Lf)
+        growth += decoded.lineFeeds;
+    else if (lineEnd == LineEnd::Cr)
+        growth += decoded.carriageReturns;
+
+    if (growth + kSmallAppend + kHeadroom >= kImportSlack) {
+        const uint64_t moved = growth + kImportSlack;
+        if (moved + length <= buffer.capacity) {
+            std::memmove(buffer.bytes + moved, buffer.bytes + offset, length);
+        } else {
+            ZeroBuffer larger;
+            if (!allocZeroBuffer(larger, moved + length)) {
+                releaseZeroBuffer(buffer);
+                return result;
+            }
+            std::memcpy(larger.bytes + moved, buffer.bytes + offset, length);
             releaseZeroBuffer(buffer);
-            return result;
+            buffer = larger;
         }
-        std::memcpy(larger.bytes, buffer.bytes, length);
-        releaseZeroBuffer(buffer);
-        buffer = larger;
+        offset = uint32_t(moved);
     }
-    uint8_t* decoded = buffer.bytes + (buffer.capacity - length);
-    std::memmove(decoded, buffer.bytes, length);
 
     Appender out(buffer, false);
-    if (length != 0 && !reflowAny(decoded, length, lineEnd, out)) {
+    if (length != 0 && !reflowAny(buffer.bytes + offset, length, lineEnd, decoded.tabs != 0, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }
-    // Zero what the decoding left behind the text; the pages between were
-    // never touched and are zero still.
+    // Zero what the decoding left behind the text: the decoded bytes and
+    // the few the decoder may write past them. The pages beyond were never
+    // touched and are zero still.
     const uint32_t used = out.used();
-    const uint32_t tail = std::max(used, buffer.capacity - length);
-    if (used < length)
-        std::memset(buffer.bytes + used, 0, length - used);
-    std::memset(buffer.bytes + tail, 0, buffer.capacity - tail);
+    const uint32_t written = uint32_t(std::min<uint64_t>(uint64_t(offset) + length + 8, buffer.capacity));
+    if (used < written)
+        std::memset(buffer.bytes + used, 0, written - used);
     result.text.bytes = buffer.bytes;
-    result.text.length = out.used();
+    result.text.length = used;
     result.text.capacity = buffer.capacity;
     result.ok = true;
     return result;

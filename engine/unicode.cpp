@@ -1,5 +1,7 @@
 #include "engine/codepages.h"
 
+#include <cstring>
+
 // Unicode code points of the Windows-1251 bytes 80 to FF (98 is unassigned).
 const uint16_t kCp1251Upper[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 80
@@ -30,11 +32,8 @@ struct ReverseTables {
     uint8_t cyrillic[0x60];    // U+0400..U+045F
     uint8_t punctuation[0x30]; // U+2010..U+203F
     uint8_t latin1[0x40];      // U+00A0..U+00DF
-    uint8_t afterD0D1[0x80];   // UTF-8 D0 80..D1 BF, by the second byte's low six bits
     ReverseTables()
     {
-        for (uint32_t k = 0; k < sizeof afterD0D1; ++k)
-            afterD0D1[k] = k < 0x10 || k >= 0x50 ? searchUpper(0x0400 + k) : uint8_t(0xC0 + k - 0x10);
         for (uint32_t k = 0; k < sizeof cyrillic; ++k)
             cyrillic[k] = searchUpper(0x0400 + k);
         for (uint32_t k = 0; k < sizeof punctuation; ++k)
@@ -45,6 +44,150 @@ struct ReverseTables {
 };
 
 const ReverseTables kReverse;
+
+constexpr uint32_t kFirstUnlistedUnit = 0x0460;
+
+// Built from cp1251ByteOf, so after kReverse, which it reads.
+struct DecodeTables {
+    // The byte of a one- or two-byte UTF-8 character by its first byte and
+    // the byte after it as they lie in the file, the first one low. ASCII
+    // gives itself whatever follows; a pair that is no character gives 0.
+    uint8_t pairByte[0x10000];
+    // The byte of each UTF-16 unit below U+0460: ASCII, Latin-1, Cyrillic.
+    uint8_t unitByte[kFirstUnlistedUnit];
+    // TAB, LF and CR as 1 in the low, second and third byte: a word's
+    // bytes add up to its counts of each.
+    uint32_t tally[0x100];
+    DecodeTables()
+    {
+        for (uint32_t b = 0; b < 0x100; ++b)
+            tally[b] = b == 0x09 ? 1 : b == 0x0A ? 1 << 8 : b == 0x0D ? 1 << 16 : 0;
+        for (uint32_t pair = 0; pair < sizeof pairByte; ++pair) {
+            const uint32_t lead = pair & 0xFF;
+            const uint32_t next = pair >> 8;
+            pairByte[pair] = 0;
+            if (lead < 0x80)
+                pairByte[pair] = uint8_t(lead);
+            else if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80)
+                pairByte[pair] = cp1251ByteOf((lead & 0x1F) << 6 | (next & 0x3F));
+        }
+        for (uint32_t unit = 0; unit < kFirstUnlistedUnit; ++unit)
+            unitByte[unit] = cp1251ByteOf(unit);
+    }
+};
+
+const DecodeTables kDecode;
+
+void countByte(DecodedText& decoded, uint8_t b)
+{
+    decoded.tabs += b == 0x09;
+    decoded.lineFeeds += b == 0x0A;
+    decoded.carriageReturns += b == 0x0D;
+}
+
+// The decoding reads the book a machine word at a time: 8 bytes natively,
+// 4 in the 32-bit build, where wider arithmetic takes two steps.
+using Word = uintptr_t;
+constexpr uint32_t kWordBytes = sizeof(Word);
+constexpr Word kEveryByte = Word(~Word(0)) / 0xFF;
+constexpr Word kHighBits = kEveryByte * 0x80;
+
+// Every target is little-endian: the first byte is the low one.
+Word wordAt(const uint8_t* p)
+{
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// A word is plain when it holds only ASCII and whole two-byte characters,
+// the last of which may end in the next word. The masks hold bit 7 of
+// each byte that is such a lead or continuation byte.
+struct WordShape {
+    Word leads;
+    Word continuations;
+    bool plain;
+};
+
+// `open` has bit 7 of the first byte set when that byte is to end a
+// character begun in the word before.
+WordShape shapeOf(Word w, Word open)
+{
+    const Word bit7 = w & kHighBits;
+    const Word bit6 = (w << 1) & kHighBits;
+    const Word bit5 = (w << 2) & kHighBits;
+    WordShape shape;
+    shape.leads = bit7 & bit6 & ~bit5;
+    shape.continuations = bit7 & ~bit6;
+    const Word longer = bit7 & bit6 & bit5;
+    // C0 and C1 only begin over-long forms: they are the leads whose bits
+    // 1 to 4 are all zero. The sum carries no further than its own byte.
+    const Word overLong = shape.leads & ~((w & kEveryByte * 0x1E) + kEveryByte * 0x7F);
+    shape.plain = (longer | overLong) == 0 && shape.continuations == (shape.leads << 8 | open);
+    return shape;
+}
+
+// Where a decoding stands, and what it has counted so far.
+struct DecodeState {
+    uint32_t read;
+    uint32_t written;
+    DecodedText counts;
+};
+
+// Decodes plain words, one output byte for each byte that begins a
+// character. Every byte's look-up is written without a branch: a
+// continuation byte's is overwritten by the next character's. Stops at
+// the first word that is not plain, at the start of a character. The
+// state is worked on in locals: stores through `out` could alias it.
+DecodeState decodePlainWords(const uint8_t* in, uint32_t size, uint8_t* out, DecodeState state)
+{
+    uint32_t k = state.read;
+    uint32_t n = state.written;
+    uint32_t tabs = 0;
+    uint32_t lineFeeds = 0;
+    uint32_t carriageReturns = 0;
+    Word open = 0;
+    // The byte after a word is read too, as the partner of its last.
+    while (size - k > kWordBytes) {
+        const Word w = wordAt(in + k);
+        const WordShape shape = shapeOf(w, open);
+        if (!shape.plain)
+            break;
+        const Word starts = ~shape.continuations & kHighBits;
+        const uint8_t* at = in + k;
+        for (uint32_t j = 0; j < kWordBytes; ++j) {
+            out[n] = kDecode.pairByte[at[j] | at[j + 1] << 8];
+            n += uint32_t(starts >> (8 * j + 7)) & 1;
+        }
+        // Most words hold no byte below 0x20, TAB and line ends among them.
+        if (((w - kEveryByte * 0x20) & ~w & kHighBits) != 0) {
+            uint32_t tally = 0;
+            for (uint32_t j = 0; j < kWordBytes; ++j)
+                tally += kDecode.tally[at[j]];
+            tabs += tally & 0xFF;
+            lineFeeds += tally >> 8 & 0xFF;
+            carriageReturns += tally >> 16;
+        }
+        open = shape.leads >> (8 * kWordBytes - 8);
+        k += kWordBytes;
+    }
+    if (open) {
+        // The last lead byte was decoded with in[k] as its partner: right
+        // if that is a continuation byte, else it is decoded again.
+        if ((in[k] & 0xC0) == 0x80) {
+            ++k;
+        } else {
+            --k;
+            --n;
+        }
+    }
+    state.read = k;
+    state.written = n;
+    state.counts.tabs += tabs;
+    state.counts.lineFeeds += lineFeeds;
+    state.counts.carriageReturns += carriageReturns;
+    return state;
+}
 
 // Continuation byte bounds of the second byte after each lead byte; the
 // later ones are always 80..BF.
@@ -73,77 +216,77 @@ LeadByte leadOf(uint8_t b)
     return {0, 0, 0};
 }
 
-uint32_t decodeUtf8(const uint8_t* in, uint32_t size, uint8_t* out)
+// One character, or one maximal subpart of a malformed one, from `k` on.
+uint8_t decodeCharacter(const uint8_t* in, uint32_t size, uint32_t& k)
 {
-    uint32_t k = 0;
-    uint32_t n = 0;
-    while (k < size) {
-        const uint8_t b = in[k];
-        if (b < 0x80) {
-            out[n++] = b;
-            ++k;
-            continue;
-        }
-        // The Russian alphabet, one table look-up.
-        if ((b == 0xD0 || b == 0xD1) && k + 1 < size && (in[k + 1] & 0xC0) == 0x80) {
-            out[n++] = kReverse.afterD0D1[uint32_t(b & 1) << 6 | (in[k + 1] & 0x3F)];
-            k += 2;
-            continue;
-        }
-        // The other two-byte characters, Latin-1 signs among them.
-        if (b >= 0xC2 && b <= 0xDF && k + 1 < size && (in[k + 1] & 0xC0) == 0x80) {
-            const uint32_t codePoint = uint32_t(b & 0x1F) << 6 | (in[k + 1] & 0x3F);
-            out[n++] = codePoint - 0x0410 < 0x40 ? uint8_t(codePoint - 0x0410 + 0xC0) : cp1251ByteOf(codePoint);
-            k += 2;
-            continue;
-        }
-        const LeadByte lead = leadOf(b);
-        if (lead.length == 0) {
-            out[n++] = kUnknown;
-            ++k;
-            continue;
-        }
-        uint32_t codePoint = b & (0xFF >> (lead.length + 1));
-        uint32_t taken = 1;
-        while (taken < lead.length && k + taken < size) {
-            const uint8_t c = in[k + taken];
-            const uint8_t low = taken == 1 ? lead.low : 0x80;
-            const uint8_t high = taken == 1 ? lead.high : 0xBF;
-            if (c < low || c > high)
-                break;
-            codePoint = (codePoint << 6) | (c & 0x3F);
-            ++taken;
-        }
-        // A sequence broken off gives one '?' for the bytes it had.
-        out[n++] = taken == lead.length ? cp1251ByteOf(codePoint) : kUnknown;
-        k += taken;
+    const uint8_t b = in[k];
+    const LeadByte lead = leadOf(b);
+    if (lead.length == 0) {
+        ++k;
+        return b < 0x80 ? b : kUnknown;
     }
-    return n;
+    uint32_t codePoint = b & (0xFF >> (lead.length + 1));
+    uint32_t taken = 1;
+    while (taken < lead.length && k + taken < size) {
+        const uint8_t c = in[k + taken];
+        const uint8_t low = taken == 1 ? lead.low : 0x80;
+        const uint8_t high = taken == 1 ? lead.high : 0xBF;
+        if (c < low || c > high)
+            break;
+        codePoint = (codePoint << 6) | (c & 0x3F);
+        ++taken;
+    }
+    k += taken;
+    // A sequence broken off gives one '?' for the bytes it had.
+    return taken == lead.length ? cp1251ByteOf(codePoint) : kUnknown;
 }
 
-uint32_t decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out)
+DecodedText decodeUtf8(const uint8_t* in, uint32_t size, uint8_t* out)
+{
+    DecodeState state = {};
+    while (state.read < size) {
+        state = decodePlainWords(in, size, out, state);
+        // Then the careful way past the word that was not plain, or to the
+        // end of the book.
+        const uint32_t k = state.read;
+        const uint32_t until = size - k > kWordBytes ? k + kWordBytes : size;
+        while (state.read < until) {
+            const uint8_t b = decodeCharacter(in, size, state.read);
+            out[state.written++] = b;
+            countByte(state.counts, b);
+        }
+    }
+    state.counts.length = state.written;
+    return state.counts;
+}
+
+DecodedText decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out)
 {
     auto unitAt = [&](uint32_t k) {
         return bigEndian ? uint32_t(in[k] << 8 | in[k + 1]) : uint32_t(in[k + 1] << 8 | in[k]);
     };
+    DecodedText decoded = {};
     uint32_t k = 0;
     uint32_t n = 0;
     while (k + 1 < size) {
         const uint32_t unit = unitAt(k);
         k += 2;
-        if (unit >= 0xD800 && unit <= 0xDBFF && k + 1 < size) {
-            const uint32_t next = unitAt(k);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                k += 2; // a character beyond the first plane: never in Windows-1251
-                out[n++] = kUnknown;
-                continue;
-            }
+        uint8_t b;
+        if (unit < kFirstUnlistedUnit) {
+            b = kDecode.unitByte[unit];
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && k + 1 < size && (unitAt(k) & 0xFC00) == 0xDC00) {
+            k += 2; // a character beyond the first plane: never in Windows-1251
+            b = kUnknown;
+        } else {
+            b = unit >= 0xD800 && unit <= 0xDFFF ? kUnknown : cp1251ByteOf(unit);
         }
-        out[n++] = unit >= 0xD800 && unit <= 0xDFFF ? kUnknown : cp1251ByteOf(unit);
+        out[n++] = b;
+        countByte(decoded, b);
     }
     if (k < size)
         out[n++] = kUnknown;
-    return n;
+    decoded.length = n;
+    return decoded;
 }
 
 } // namespace
@@ -166,7 +309,7 @@ uint8_t cp1251ByteOf(uint32_t codePoint)
     return kUnknown;
 }
 
-uint32_t decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out)
+DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out)
 {
     const bool markLe = size >= 2 && file[0] == 0xFF && file[1] == 0xFE;
     const bool markBe = size >= 2 && file[0] == 0xFE && file[1] == 0xFF;

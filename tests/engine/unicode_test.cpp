@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -276,7 +277,7 @@ TEST(Unicode, JoinedInPlaceAsTheDecodedTextWouldBe)
             file.insert(file.end(), piece.begin(), piece.end());
         }
         Bytes decoded(file.size() + 1);
-        decoded.resize(decodeUnicode(file.data(), uint32_t(file.size()), UnicodeForm::Utf8, decoded.data()));
+        decoded.resize(decodeUnicode(file.data(), uint32_t(file.size()), UnicodeForm::Utf8, decoded.data()).length);
         Imported expected(decoded, TextEncoding::Ansi);
         Imported imported(file, TextEncoding::Utf8, UnicodeForm::Utf8);
         ASSERT_TRUE(imported.result.ok);
@@ -284,6 +285,174 @@ TEST(Unicode, JoinedInPlaceAsTheDecodedTextWouldBe)
         const DocumentText& text = imported.result.text;
         for (uint32_t k = text.length; k < text.capacity; ++k)
             ASSERT_EQ(text.bytes[k], 0) << "behind the text at " << k;
+    }
+}
+
+// A plain decoder written from the table of well-formed UTF-8 sequences,
+// one byte at a time, for the word-at-a-time decoder to be checked by.
+Bytes referenceUtf8(const Bytes& file)
+{
+    size_t k = file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF ? 3 : 0;
+    Bytes out;
+    while (k < file.size()) {
+        const uint8_t b = file[k];
+        size_t length = 0;
+        uint8_t low = 0x80, high = 0xBF;
+        if (b < 0x80)
+            length = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            length = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        if (length == 0) {
+            out.push_back('?');
+            ++k;
+            continue;
+        }
+        uint32_t codePoint = length == 1 ? b : b & (0x7F >> length);
+        size_t taken = 1;
+        for (; taken < length && k + taken < file.size(); ++taken) {
+            const uint8_t c = file[k + taken];
+            if (c < (taken == 1 ? low : 0x80) || c > (taken == 1 ? high : 0xBF))
+                break;
+            codePoint = codePoint << 6 | (c & 0x3F);
+        }
+        out.push_back(taken == length ? cp1251ByteOf(codePoint) : '?');
+        k += taken;
+    }
+    return out;
+}
+
+Bytes referenceUtf16(const Bytes& file, bool bigEndian)
+{
+    auto unitAt = [&](size_t k) { return bigEndian ? file[k] << 8 | file[k + 1] : file[k + 1] << 8 | file[k]; };
+    Bytes out;
+    size_t k = 0;
+    while (k + 1 < file.size()) {
+        const uint32_t unit = unitAt(k);
+        k += 2;
+        const bool high = unit >= 0xD800 && unit < 0xDC00;
+        if (high && k + 1 < file.size() && unitAt(k) >= 0xDC00 && unitAt(k) < 0xE000)
+            k += 2;
+        out.push_back(unit >= 0xD800 && unit < 0xE000 ? '?' : cp1251ByteOf(unit));
+    }
+    if (k < file.size())
+        out.push_back('?');
+    return out;
+}
+
+void expectDecodedAs(const Bytes& file, UnicodeForm form, const Bytes& expected)
+{
+    Bytes out(file.size() + 1, 0xEE);
+    const DecodedText decoded = decodeUnicode(file.data(), uint32_t(file.size()), form, out.data());
+    out.resize(decoded.length);
+    EXPECT_EQ(notationOf(out), notationOf(expected)) << "file: " << notationOf(file);
+    auto count = [&](uint8_t b) { return uint32_t(std::count(expected.begin(), expected.end(), b)); };
+    EXPECT_EQ(decoded.tabs, count(0x09)) << "file: " << notationOf(file);
+    EXPECT_EQ(decoded.lineFeeds, count(0x0A)) << "file: " << notationOf(file);
+    EXPECT_EQ(decoded.carriageReturns, count(0x0D)) << "file: " << notationOf(file);
+}
+
+TEST(Unicode, EveryPlaceInAWordDecodesAsThePlainDecoder)
+{
+    // Each probe is put after 0 to 17 bytes of ASCII or Russian, so that it
+    // starts at every place in a word of 4 or 8 bytes and straddles the
+    // next; after it come nothing, ASCII or a Russian letter.
+    const Bytes probes[] = {
+        {0xD0, 0x96},       {0xD1, 0x8F},       {0xD0},                 {0xD0, 0x41},       {0xD0, 0xD0, 0x90},
+        {0x80},             {0xBF, 0x80},       {0xC0, 0xAF},           {0xC1, 0xBF},       {0xC2, 0xA0},
+        {0xDF, 0xBF},       {0xE2, 0x80, 0x94}, {0xE2, 0x80},           {0xED, 0xA0, 0x80}, {0xE0, 0x80, 0xAF},
+        {0xF0, 0x90, 0x28}, {0xF0, 0x9F, 0x98, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xF5}, {0xFF},
+        {0xEF, 0xBB, 0xBF}, {0x09},             {0x0D, 0x0A},           {0x0A},             {0x0D},
+        {0xD0, 0x09},       {'a', 0xD0},        {0xD1, 0x81, 0xD1, 0x81, 0xD1, 0x81, 0xD1, 0x81},
+    };
+    const Bytes leadIns[] = {bytesOf("abcdefghijklmnopq"), {0xD0, 0x90, 0xD0, 0x91, 0xD0, 0x92, 0xD0, 0x93, 0xD0,
+                                                            0x94, 0xD0, 0x95, 0xD0, 0x81, 0xD1, 0x91, 0xD1, 0x8F},
+                             {'x', 0xD0, 0x96, ' ', 0xD1, 0x8F, 0xD0, 0x96, '.', 0xD0, 0x96, 0xD0, 0x96, ' ', 0x09,
+                              0xD0, 0x96, 'y'}};
+    const Bytes tails[] = {{}, bytesOf("z"), {0xD0, 0x96}, bytesOf("rest of the line")};
+    for (const Bytes& probe : probes) {
+        for (const Bytes& leadIn : leadIns) {
+            for (size_t before = 0; before <= 17; ++before) {
+                for (const Bytes& tail : tails) {
+                    Bytes file(leadIn.begin(), leadIn.begin() + before);
+                    file.insert(file.end(), probe.begin(), probe.end());
+                    file.insert(file.end(), tail.begin(), tail.end());
+                    const Bytes expected = referenceUtf8(file);
+                    expectDecodedAs(file, UnicodeForm::Utf8, expected);
+                    Imported imported(file, TextEncoding::Utf8, UnicodeForm::Utf8);
+                    Imported reference(expected, TextEncoding::Ansi);
+                    ASSERT_TRUE(imported.result.ok);
+                    ASSERT_EQ(notationOf(imported.bytes()), notationOf(reference.bytes())) << notationOf(file);
+                }
+            }
+        }
+    }
+}
+
+TEST(Unicode, Utf16OfEveryLengthDecodesAsThePlainDecoder)
+{
+    // Units and halves of surrogate pairs in both orders, cut at every
+    // length, odd ones included.
+    const uint16_t units[] = {0x0416, 0x0041, 0xD83D, 0xDE00, 0x2014, 0xDC00, 0x0009, 0xD800, 0xD800, 0xDFFF,
+                              0x000D, 0x000A, 0x045F, 0x0460, 0x0490, 0x00A0, 0xFFFE, 0x0000, 0xDBFF, 0x044F};
+    for (const bool bigEndian : {false, true}) {
+        Bytes whole;
+        for (const uint16_t unit : units) {
+            whole.push_back(uint8_t(bigEndian ? unit >> 8 : unit));
+            whole.push_back(uint8_t(bigEndian ? unit : unit >> 8));
+        }
+        for (size_t length = 0; length <= whole.size(); ++length) {
+            const Bytes file(whole.begin(), whole.begin() + length);
+            expectDecodedAs(file, bigEndian ? UnicodeForm::Utf16Be : UnicodeForm::Utf16Le,
+                            referenceUtf16(file, bigEndian));
+        }
+    }
+}
+
+TEST(Unicode, BooksThatGrowALotJoinAsTheirDecodedText)
+{
+    // More growth than the slack the text is decoded behind: the decoded
+    // text must be moved, within its buffer or to a larger one.
+    struct GrowingBook {
+        const char* name;
+        Bytes line;
+        uint32_t lines;
+        Bytes last;
+        bool grows; // else it checks the finding of the line end only
+    };
+    // "Жили были." with its sentence end, so that each bare line end
+    // becomes a CR LF.
+    const Bytes russian{0xD0, 0x96, 0xD0, 0xB8, 0xD0, 0xBB, 0xD0, 0xB8, ' ', 0xD0, 0xB1, 0xD1, 0x8B, 0xD0, 0xBB, 0xD0, 0xB8, '.'};
+    auto with = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const GrowingBook books[] = {
+        {"TAB-indented Russian, CR LF", with(with({0x09, 0x09}, russian), {0x0D, 0x0A}), 6000, {}, true},
+        {"Russian, bare LF", with(russian, {0x0A}), 30000, {}, true},
+        {"ASCII, bare LF", bytesOf("plain words.␊"), 30000, {}, true},
+        {"TABs in ASCII, bare CR", bytesOf("⇥a⇥b␍"), 10000, {}, true},
+        {"bare CR and LF, no pair", with(with(russian, {0x0D}), with(russian, {0x0A})), 25000, {}, true},
+        {"bare LF, one CR LF pair at the end", with(russian, {0x0A}), 30000, bytesOf("end¶"), false},
+    };
+    for (const GrowingBook& book : books) {
+        Bytes file;
+        for (uint32_t k = 0; k < book.lines; ++k)
+            file.insert(file.end(), book.line.begin(), book.line.end());
+        file.insert(file.end(), book.last.begin(), book.last.end());
+        Imported imported(file, TextEncoding::Utf8, UnicodeForm::Utf8);
+        const Bytes decoded = referenceUtf8(file);
+        Imported expected(decoded, TextEncoding::Ansi);
+        ASSERT_TRUE(imported.result.ok) << book.name;
+        if (book.grows)
+            ASSERT_GT(expected.result.text.length, decoded.size() + kImportSlack) << book.name << " grows enough";
+        ASSERT_EQ(notationOf(imported.bytes()), notationOf(expected.bytes())) << book.name;
+        const DocumentText& text = imported.result.text;
+        for (uint32_t k = text.length; k < text.capacity; ++k)
+            ASSERT_EQ(text.bytes[k], 0) << book.name << ": behind the text at " << k;
     }
 }
 

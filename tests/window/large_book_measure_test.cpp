@@ -5,6 +5,8 @@
 // environment variable ZORVA_LARGE_BOOK; bench/large_books.sh makes them
 // and runs this. Disabled by default; run with
 // --gtest_also_run_disabled_tests --gtest_filter=LargeBookMeasure.*
+// (ImportTheBookNamedInZorvaLargeBook is the engine's part alone, for a
+// book in an encoding the open does not take from the menu.)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/document_text.h"
+#include "engine/line_table.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
@@ -121,6 +125,42 @@ TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
     std::printf("  after:  %s\n", zp::describe(opened).c_str());
     RecordProperty("opened", open.opened ? 1 : 0);
     RecordProperty("open_to_first_page_ms", int(open.toFirstPage));
+}
+
+// The engine's part of an open: the book mapped as the open maps it,
+// imported in the encoding named by ZORVA_LARGE_BOOK_ENCODING (ansi or
+// utf8) and laid out for the window's width and font.
+TEST_F(LargeBookMeasure, DISABLED_ImportTheBookNamedInZorvaLargeBook)
+{
+    const char* named = std::getenv("ZORVA_LARGE_BOOK");
+    if (!named || !*named)
+        GTEST_SKIP() << "no book named in ZORVA_LARGE_BOOK";
+    const char* encodingName = std::getenv("ZORVA_LARGE_BOOK_ENCODING");
+    const bool utf8 = encodingName && std::strcmp(encodingName, "utf8") == 0;
+    HANDLE file = CreateFileA(named, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << named;
+    const DWORD size = GetFileSize(file, nullptr);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+
+    const auto t0 = Clock::now();
+    ImportResult imported = importText(static_cast<const uint8_t*>(view), size,
+                                       utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, UnicodeForm::ByMark);
+    const double importMs = millisecondsSince(t0);
+    ASSERT_TRUE(imported.ok);
+    const auto t1 = Clock::now();
+    LineTable table = layoutLines(imported.text.bytes, imported.text.length, gCharWidths, layoutWidth());
+    const double layoutMs = millisecondsSince(t1);
+    ASSERT_NE(table.cells, nullptr);
+    std::printf("engine %s %.0f MB (%lu bytes): import %.0f ms, layout %.0f ms, %u lines\n", utf8 ? "utf8" : "ansi",
+                size / 1e6, static_cast<unsigned long>(size), importMs, layoutMs, unsigned(lineCount(table)));
+    releaseLineTable(table);
+    releaseDocumentText(imported.text);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseHandle(file);
 }
 
 } // namespace
