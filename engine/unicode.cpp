@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/parallel.h"
+
 // Unicode code points of the Windows-1251 bytes 80 to FF (98 is unassigned).
 const uint16_t kCp1251Upper[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 80
@@ -309,6 +311,100 @@ uint8_t cp1251ByteOf(uint32_t codePoint)
     return kUnknown;
 }
 
+namespace {
+
+enum class Payload { Utf8, Utf16Le, Utf16Be };
+
+DecodedText decodePayload(Payload payload, const uint8_t* in, uint32_t size, uint8_t* out)
+{
+    switch (payload) {
+    case Payload::Utf16Le:
+        return decodeUtf16(in, size, false, out);
+    case Payload::Utf16Be:
+        return decodeUtf16(in, size, true, out);
+    default:
+        return decodeUtf8(in, size, out);
+    }
+}
+
+// A place at or after `at` where decoding can start afresh: before a byte
+// that is no UTF-8 continuation, or at an even offset that does not split
+// a surrogate pair. `size` when there is none.
+uint32_t freshStart(Payload payload, const uint8_t* in, uint32_t size, uint32_t at)
+{
+    if (payload == Payload::Utf8) {
+        while (at < size && (in[at] & 0xC0) == 0x80)
+            ++at;
+        return at;
+    }
+    at &= ~1u;
+    while (at != 0 && at + 2 <= size) {
+        const uint8_t high = payload == Payload::Utf16Le ? in[at - 1] : in[at - 2];
+        if ((high & 0xFC) != 0xD8)
+            return at;
+        at += 2;
+    }
+    return at == 0 ? 0 : size;
+}
+
+struct DecodePiece {
+    uint32_t from;
+    uint32_t to;
+    DecodedText decoded;
+};
+
+struct DecodeWork {
+    Payload payload;
+    const uint8_t* in;
+    uint8_t* out;
+    DecodePiece* pieces;
+};
+
+// A big book is decoded in pieces side by side, each into the part of
+// `out` under its own bytes (its text is never longer), then moved down
+// into one text.
+DecodedText decodeInPieces(Payload payload, const uint8_t* in, uint32_t size, uint8_t* out)
+{
+    const unsigned wanted = piecesFor(size);
+    DecodePiece pieces[kMaxWorkThreads];
+    unsigned count = 0;
+    uint32_t from = 0;
+    for (unsigned k = 1; k < wanted; ++k) {
+        const uint32_t cut = freshStart(payload, in, size, uint32_t(uint64_t(size) * k / wanted));
+        if (cut <= from || cut >= size)
+            continue;
+        pieces[count++] = DecodePiece{from, cut, {}};
+        from = cut;
+    }
+    pieces[count++] = DecodePiece{from, size, {}};
+    if (count == 1)
+        return decodePayload(payload, in, size, out);
+
+    DecodeWork work = {payload, in, out, pieces};
+    auto decode = [&work](unsigned k) {
+        DecodePiece& piece = work.pieces[k];
+        piece.decoded = decodePayload(work.payload, work.in + piece.from, piece.to - piece.from, work.out + piece.from);
+    };
+    forEachPiece(count, decode);
+
+    DecodedText total = {};
+    for (unsigned k = 0; k < count; ++k) {
+        const DecodedText& part = pieces[k].decoded;
+        if (pieces[k].from != total.length)
+            std::memmove(out + total.length, out + pieces[k].from, part.length);
+        total.length += part.length;
+        total.tabs += part.tabs;
+        total.lineFeeds += part.lineFeeds;
+        total.carriageReturns += part.carriageReturns;
+    }
+    // The moves leave old bytes above the text, where the caller expects
+    // nothing but what one decoding could have left.
+    std::memset(out + total.length, 0, size - total.length);
+    return total;
+}
+
+} // namespace
+
 DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out)
 {
     const bool markLe = size >= 2 && file[0] == 0xFF && file[1] == 0xFE;
@@ -317,12 +413,14 @@ DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, 
         form = markLe ? UnicodeForm::Utf16Le : markBe ? UnicodeForm::Utf16Be : UnicodeForm::Utf8;
     switch (form) {
     case UnicodeForm::Utf16Le:
-        return markLe ? decodeUtf16(file + 2, size - 2, false, out) : decodeUtf16(file, size, false, out);
+        return markLe ? decodeInPieces(Payload::Utf16Le, file + 2, size - 2, out)
+                      : decodeInPieces(Payload::Utf16Le, file, size, out);
     case UnicodeForm::Utf16Be:
-        return markBe ? decodeUtf16(file + 2, size - 2, true, out) : decodeUtf16(file, size, true, out);
+        return markBe ? decodeInPieces(Payload::Utf16Be, file + 2, size - 2, out)
+                      : decodeInPieces(Payload::Utf16Be, file, size, out);
     default:
         if (size >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF)
-            return decodeUtf8(file + 3, size - 3, out);
-        return decodeUtf8(file, size, out);
+            return decodeInPieces(Payload::Utf8, file + 3, size - 3, out);
+        return decodeInPieces(Payload::Utf8, file, size, out);
     }
 }

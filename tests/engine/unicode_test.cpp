@@ -7,6 +7,7 @@
 #include "engine/codepages.h"
 #include "engine/document_text.h"
 #include "engine/line_table.h"
+#include "engine/parallel.h"
 #include "tests/support/notation.h"
 
 namespace {
@@ -469,6 +470,53 @@ TEST(Unicode, LongTextDecodesWhole)
     ASSERT_EQ(imported.result.text.length, 40000u * expected.size());
     for (uint32_t k = 0; k < imported.result.text.length; ++k)
         ASSERT_EQ(imported.result.text.bytes[k], expected[k % expected.size()]) << k;
+}
+
+// Decoded in pieces side by side, a book gives the one-thread text and
+// counts: random bytes full of broken and whole sequences, surrogates and
+// line ends, in every form, cut wherever the pieces fall.
+TEST(Unicode, DecodedInPiecesAsInOne)
+{
+    const Bytes fragments[] = {bytesOf("a"),          bytesOf("␣"),         bytesOf("⇥"),   bytesOf("¶"),
+                               bytesOf("␊"),          bytesOf("␍"),         {0xD0, 0x96},   {0xD1, 0x8F},
+                               {0xD0},                {0x80},               {0xBF, 0xBF},   {0xE2, 0x80, 0x94},
+                               {0xE2, 0x80},          {0xF0, 0x9F, 0x98, 0x80}, {0xED, 0xA0, 0x80}, {0xC0, 0xAF},
+                               {0xFF},                {0x00, 0xD8},         {0x00, 0xDC},   {0x3D, 0xD8, 0x00, 0xDE},
+                               {0x04, 0x04},          {0xEF, 0xBB, 0xBF}};
+    const UnicodeForm forms[] = {UnicodeForm::ByMark, UnicodeForm::Utf8, UnicodeForm::Utf16Le, UnicodeForm::Utf16Be};
+    const ParallelSettings saved = gParallel;
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 1500; ++round) {
+        Bytes file;
+        if (round % 5 == 0)
+            file = round % 10 == 0 ? Bytes{0xFF, 0xFE} : Bytes{0xEF, 0xBB, 0xBF};
+        const int count = int(random() % 80);
+        for (int k = 0; k < count; ++k) {
+            const Bytes& piece = fragments[random() % (sizeof fragments / sizeof fragments[0])];
+            file.insert(file.end(), piece.begin(), piece.end());
+        }
+        const UnicodeForm form = forms[round % 4];
+        gParallel = {1, 0};
+        std::vector<uint8_t> one(file.size() + 1, 0xEE);
+        const DecodedText single = decodeUnicode(file.data(), uint32_t(file.size()), form, one.data());
+        const Bytes imported = Imported(file, TextEncoding::Utf8, form).bytes();
+        for (unsigned threads : {2u, 3u, 7u}) {
+            gParallel = {threads, 0};
+            std::vector<uint8_t> out(file.size() + 1, 0xEE);
+            const DecodedText pieces = decodeUnicode(file.data(), uint32_t(file.size()), form, out.data());
+            ASSERT_EQ(pieces.length, single.length) << threads << " threads: " << notationOf(file);
+            ASSERT_TRUE(std::equal(out.begin(), out.begin() + pieces.length, one.begin())) << notationOf(file);
+            ASSERT_EQ(pieces.tabs, single.tabs);
+            ASSERT_EQ(pieces.lineFeeds, single.lineFeeds);
+            ASSERT_EQ(pieces.carriageReturns, single.carriageReturns);
+            ASSERT_EQ(out[file.size()], 0xEE) << "written past the book's size";
+            Imported again(file, TextEncoding::Utf8, form);
+            ASSERT_EQ(notationOf(again.bytes()), notationOf(imported)) << threads << " threads: " << notationOf(file);
+            for (uint32_t k = again.result.text.length; k < again.result.text.capacity; ++k)
+                ASSERT_EQ(again.result.text.bytes[k], 0) << "behind the text, at " << k;
+        }
+    }
+    gParallel = saved;
 }
 
 } // namespace
