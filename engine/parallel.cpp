@@ -1,8 +1,130 @@
 #include "engine/parallel.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Workers started once and kept: a thread costs about a millisecond to
+// start under Wine, as much as a small piece of work.
+class WorkerPool {
+public:
+    ~WorkerPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+
+    void run(unsigned pieces, void (*work)(void*, unsigned), void* context)
+    {
+        // One job at a time; a job asked for from inside a piece, or while
+        // another runs, is done on its caller's thread.
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock() || inWorker_) {
+            for (unsigned piece = 0; piece < pieces; ++piece)
+                work(context, piece);
+            return;
+        }
+        startWorkers(pieces - 1);
+        {
+            // No worker is still looking at the last job's counter.
+            std::unique_lock<std::mutex> lock(mutex_);
+            idle_.wait(lock, [this] { return active_ == 0; });
+            work_ = work;
+            context_ = context;
+            pieces_ = pieces;
+            next_.store(1);
+            done_ = 0;
+            ++generation_;
+        }
+        wake_.notify_all();
+        work(context, 0);
+        const unsigned ran = 1 + takePieces();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_ += ran;
+        idle_.wait(lock, [this] { return done_ == pieces_ && active_ == 0; });
+        pieces_ = 0;
+    }
+
+private:
+    void startWorkers(unsigned wanted)
+    {
+        try {
+            while (workers_.size() < wanted)
+                workers_.emplace_back([this] { serve(); });
+        } catch (const std::exception&) {
+            // Fewer workers: the caller takes the pieces left over.
+        }
+    }
+
+    // Runs pieces of the current job until none is left; how many it ran.
+    unsigned takePieces()
+    {
+        unsigned ran = 0;
+        for (unsigned piece = next_++; piece < pieces_; piece = next_++) {
+            work_(context_, piece);
+            ++ran;
+        }
+        return ran;
+    }
+
+    void serve()
+    {
+        inWorker_ = true;
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this, seen] { return stopping_ || generation_ != seen; });
+                if (stopping_)
+                    return;
+                seen = generation_;
+                ++active_;
+            }
+            const unsigned ran = takePieces();
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                done_ += ran;
+                --active_;
+            }
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex busy_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    unsigned active_ = 0; // workers inside takePieces
+    std::vector<std::thread> workers_;
+    void (*work_)(void*, unsigned) = nullptr;
+    void* context_ = nullptr;
+    unsigned pieces_ = 0;
+    std::atomic<unsigned> next_{0};
+    unsigned done_ = 0;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+    static thread_local bool inWorker_;
+};
+
+thread_local bool WorkerPool::inWorker_ = false;
+
+WorkerPool& pool()
+{
+    static WorkerPool workers;
+    return workers;
+}
+
+} // namespace
 
 unsigned coresForWork()
 {
@@ -24,19 +146,11 @@ unsigned piecesFor(uint64_t bytes)
 
 void runPieces(unsigned pieces, void (*work)(void* context, unsigned piece), void* context)
 {
-    std::vector<std::thread> workers;
-    unsigned started = 1;
-    try {
-        workers.reserve(pieces);
-        for (; started < pieces; ++started)
-            workers.emplace_back(work, context, started);
-    } catch (const std::exception&) {
-        // No more threads to be had: the remaining pieces run here.
-    }
-    for (unsigned piece = started; piece < pieces; ++piece)
-        work(context, piece);
-    if (pieces > 0)
+    if (pieces == 0)
+        return;
+    if (pieces == 1) {
         work(context, 0);
-    for (std::thread& worker : workers)
-        worker.join();
+        return;
+    }
+    pool().run(pieces, work, context);
 }

@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <mutex>
-#include <set>
+#include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "engine/parallel.h"
@@ -37,21 +38,43 @@ TEST_F(Parallel, PiecesFollowTheThreadsAndTheThreshold)
 
 TEST_F(Parallel, EveryPieceRunsOnceAndAllAreDoneOnReturn)
 {
-    for (unsigned pieces : {1u, 2u, 3u, 7u, 16u}) {
-        std::atomic<unsigned> runs[16] = {};
-        std::mutex guard;
-        std::set<std::thread::id> threads;
-        auto work = [&](unsigned piece) {
-            ++runs[piece];
-            const std::lock_guard<std::mutex> lock(guard);
-            threads.insert(std::this_thread::get_id());
-        };
-        forEachPiece(pieces, work);
-        for (unsigned piece = 0; piece < 16; ++piece)
-            EXPECT_EQ(runs[piece].load(), piece < pieces ? 1u : 0u) << pieces << " pieces, piece " << piece;
-        EXPECT_EQ(threads.size(), pieces) << "each piece on a thread of its own";
-        EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u) << "piece 0 on the caller";
+    for (int round = 0; round < 50; ++round) {
+        for (unsigned pieces : {1u, 2u, 3u, 7u, 16u}) {
+            std::atomic<unsigned> runs[16] = {};
+            auto work = [&](unsigned piece) { ++runs[piece]; };
+            forEachPiece(pieces, work);
+            for (unsigned piece = 0; piece < 16; ++piece)
+                ASSERT_EQ(runs[piece].load(), piece < pieces ? 1u : 0u) << pieces << " pieces, piece " << piece;
+        }
     }
+}
+
+TEST_F(Parallel, PiecesRunSideBySideAndAJobInsideAPieceRunsToo)
+{
+    // Piece 0 runs on the caller and waits for piece 1: only another
+    // thread can start it.
+    std::mutex guard;
+    std::condition_variable started;
+    bool secondStarted = false;
+    bool sawSecond = false;
+    std::atomic<unsigned> inner{0};
+    auto work = [&](unsigned piece) {
+        if (piece == 0) {
+            std::unique_lock<std::mutex> lock(guard);
+            sawSecond = started.wait_for(lock, std::chrono::seconds(20), [&] { return secondStarted; });
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            secondStarted = true;
+        }
+        started.notify_all();
+        auto nested = [&](unsigned) { ++inner; };
+        forEachPiece(3, nested);
+    };
+    forEachPiece(2, work);
+    EXPECT_TRUE(sawSecond) << "piece 1 never ran beside piece 0";
+    EXPECT_EQ(inner.load(), 3u);
 }
 
 } // namespace
