@@ -16,6 +16,7 @@
 #include "engine/encoding_detect.h"
 #include "engine/justify.h"
 #include "engine/line_table.h"
+#include "engine/parallel.h"
 
 namespace {
 
@@ -46,6 +47,21 @@ const CharWidthTable& fontWidths()
     }();
     return widths;
 }
+
+// Argument 0 of a benchmark that works in pieces: its thread count, 0 for
+// all the machine's cores as the program has it.
+class ThreadsFromArgument {
+public:
+    explicit ThreadsFromArgument(benchmark::State& state) : saved_(gParallel)
+    {
+        gParallel.threads = state.range(0) ? unsigned(state.range(0)) : coresForWork();
+        state.SetLabel(std::to_string(gParallel.threads) + " threads");
+    }
+    ~ThreadsFromArgument() { gParallel = saved_; }
+
+private:
+    ParallelSettings saved_;
+};
 
 void reportThroughput(benchmark::State& state, double bytesPerIteration)
 {
@@ -153,6 +169,7 @@ void BM_LayoutLines(benchmark::State& state)
 {
     const std::vector<uint8_t>& source = book();
     ImportResult imported = importText(source.data(), uint32_t(source.size()));
+    const ThreadsFromArgument threads(state);
     for (auto _ : state) {
         LineTable table = layoutLines(imported.text.bytes, imported.text.length, fontWidths(), kViewWidth - 10);
         benchmark::DoNotOptimize(table.cells);
@@ -191,6 +208,7 @@ void BM_PreparePage(benchmark::State& state)
 void BM_ConvertCodePage(benchmark::State& state)
 {
     std::vector<uint8_t> text = book();
+    const ThreadsFromArgument threads(state);
     for (auto _ : state) {
         convertCodePage(text.data(), uint32_t(text.size()), TextEncoding::Ascii);
         benchmark::ClobberMemory();
@@ -243,9 +261,9 @@ BENCHMARK(BM_MemcpyIntoNewBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportUtf8Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBareLfText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayoutLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutLines)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreparePage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConvertCodePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertCodePage)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectEncoding)
     ->Arg(int(DetectedEncoding::Ansi))
     ->Arg(int(DetectedEncoding::Koi8r))

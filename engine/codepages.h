@@ -25,7 +25,8 @@ extern const uint8_t kKoi8rToCp1251[256];
 
 // Replaces each of the first `length` bytes by its Windows-1251 byte. The
 // length never changes, so offsets mean the same place afterwards. `Ansi`
-// and unknown values change nothing.
+// and unknown values change nothing. A big text is converted in pieces side
+// by side as gParallel allows.
 void convertCodePage(uint8_t* text, uint32_t length, TextEncoding encoding);
 
 // The Unicode code points of the Windows-1251 bytes 80 to FF, 0 for the

@@ -1,5 +1,6 @@
 #include "engine/line_table.h"
 
+#include "engine/parallel.h"
 #include "engine/zero_buffer.h"
 
 #include <cstring>
@@ -32,6 +33,8 @@ public:
         cells()[count_ + 1] = 0;
         cells()[0] = 4 * (count_ + 1);
     }
+
+    uint32_t count() const { return count_; }
 
 private:
     uint32_t* cells() { return reinterpret_cast<uint32_t*>(buffer_.bytes); }
@@ -91,12 +94,14 @@ uint64_t widthOfEight(const CharWidthTable& widths, uint64_t eight)
            (uint64_t(w[(eight >> 48) & 0xFF]) + w[eight >> 56]);
 }
 
-bool breakLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
+// Records the starts of the lines after the first in [from, length), where
+// `from` begins a line.
+bool breakLines(const uint8_t* text, uint32_t from, uint32_t length, const CharWidthTable& widths,
                 uint32_t widthLimit, StartWriter& starts)
 {
-    uint32_t lineStartAt = 0;
+    uint32_t lineStartAt = from;
     uint32_t width = 0;
-    uint32_t i = 0;
+    uint32_t i = from;
     while (i < length) {
         // Most of a line is neither a CR nor near the limit: take those
         // bytes eight at a time, off the one-add-per-byte dependency chain.
@@ -140,18 +145,127 @@ bool breakLines(const uint8_t* text, uint32_t length, const CharWidthTable& widt
     return true;
 }
 
+// The first line start at or after `from` that follows a CR LF, or
+// `length` when none does. A line always starts after a CR LF, whatever
+// came before it, so the text can be laid out from there on its own.
+uint32_t paragraphStartFrom(const uint8_t* text, uint32_t length, uint32_t from)
+{
+    uint32_t k = from;
+    while (k + 2 < length) {
+        const void* cr = std::memchr(text + k, kCr, length - 2 - k);
+        if (!cr)
+            break;
+        k = uint32_t(static_cast<const uint8_t*>(cr) - text);
+        if (text[k + 1] == kLf)
+            return k + 2;
+        ++k;
+    }
+    return length;
+}
+
+// The capacity the one-thread layout ends with after `count` starts, so
+// that a table joined from pieces is the same table.
+uint64_t capacityForStarts(uint32_t count)
+{
+    const uint64_t lastCellNeeds = 4 * uint64_t(count) + 4 + kHeadroom;
+    uint64_t capacity = kLineTableInitialBytes;
+    while (lastCellNeeds >= capacity)
+        capacity += zeroBufferStep(capacity);
+    return capacity;
+}
+
+struct PieceLayout {
+    const uint8_t* text;
+    const CharWidthTable* widths;
+    uint32_t widthLimit;
+    uint32_t cuts[kMaxWorkThreads + 1];
+    ZeroBuffer buffers[kMaxWorkThreads];
+    uint32_t counts[kMaxWorkThreads];
+    bool ok[kMaxWorkThreads];
+
+    void layOut(unsigned piece)
+    {
+        const uint32_t from = cuts[piece];
+        const uint32_t to = cuts[piece + 1];
+        ok[piece] = true;
+        counts[piece] = 0;
+        buffers[piece] = {};
+        if (from == to)
+            return;
+        StartWriter starts(buffers[piece]);
+        ok[piece] = allocZeroBuffer(buffers[piece], kLineTableInitialBytes) && starts.record(from) &&
+                    breakLines(text, from, to, *widths, widthLimit, starts);
+        counts[piece] = starts.count();
+    }
+};
+
+LineTable joinPieces(PieceLayout& layout, unsigned pieces)
+{
+    LineTable table = {};
+    bool ok = true;
+    uint64_t total = 0;
+    for (unsigned piece = 0; piece < pieces; ++piece) {
+        ok = ok && layout.ok[piece];
+        total += layout.counts[piece];
+    }
+    ZeroBuffer joined = {};
+    if (ok && total <= UINT32_MAX / 4 && allocZeroBuffer(joined, capacityForStarts(uint32_t(total)))) {
+        uint32_t* cells = reinterpret_cast<uint32_t*>(joined.bytes);
+        uint32_t* next = cells + 1;
+        // Each piece's starts go as soon as they are copied, so the pieces
+        // and the joined table are never all held at once.
+        for (unsigned piece = 0; piece < pieces; ++piece) {
+            const uint32_t count = layout.counts[piece];
+            if (count)
+                std::memcpy(next, reinterpret_cast<uint32_t*>(layout.buffers[piece].bytes) + 1, 4 * size_t(count));
+            next += count;
+            releaseZeroBuffer(layout.buffers[piece]);
+        }
+        *next = 0;
+        cells[0] = 4 * (uint32_t(total) + 1);
+        table.cells = cells;
+        table.capacity = joined.capacity;
+    }
+    for (unsigned piece = 0; piece < pieces; ++piece)
+        releaseZeroBuffer(layout.buffers[piece]);
+    return table;
+}
+
+LineTable layoutInPieces(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
+                         uint32_t widthLimit, unsigned pieces)
+{
+    PieceLayout layout;
+    layout.text = text;
+    layout.widths = &widths;
+    layout.widthLimit = widthLimit;
+    layout.cuts[0] = 0;
+    for (unsigned piece = 1; piece < pieces; ++piece) {
+        const uint32_t even = uint32_t(uint64_t(length) * piece / pieces);
+        const uint32_t from = even > layout.cuts[piece - 1] ? even : layout.cuts[piece - 1];
+        layout.cuts[piece] = paragraphStartFrom(text, length, from);
+    }
+    layout.cuts[pieces] = length;
+    auto work = [&layout](unsigned piece) { layout.layOut(piece); };
+    forEachPiece(pieces, work);
+    return joinPieces(layout, pieces);
+}
+
 } // namespace
 
 LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
                       uint32_t widthLimit)
 {
+    const unsigned pieces = piecesFor(length);
+    if (pieces > 1)
+        return layoutInPieces(text, length, widths, widthLimit, pieces);
+
     LineTable table = {};
     ZeroBuffer buffer;
     if (!allocZeroBuffer(buffer, kLineTableInitialBytes))
         return table;
 
     StartWriter starts(buffer);
-    if (!starts.record(0) || !breakLines(text, length, widths, widthLimit, starts)) {
+    if (!starts.record(0) || !breakLines(text, 0, length, widths, widthLimit, starts)) {
         releaseZeroBuffer(buffer);
         return table;
     }

@@ -20,8 +20,10 @@ constexpr uint32_t kLineTableInitialBytes = 100000;
 inline uint32_t lineCount(const LineTable& table) { return table.cells[0] / 4 - 1; }
 inline uint32_t lineStart(const LineTable& table, uint32_t line) { return table.cells[1 + line]; }
 
-// Breaks `text` into lines no wider than `widthLimit` pixels. On failure to
-// get memory the returned table has null cells.
+// Breaks `text` into lines no wider than `widthLimit` pixels. A big text is
+// laid out in pieces cut at paragraph ends, side by side as gParallel
+// allows; the table is the same as on one thread. On failure to get memory,
+// in any piece, the returned table has null cells.
 LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
                       uint32_t widthLimit);
 

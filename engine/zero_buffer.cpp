@@ -24,18 +24,22 @@ void releaseZeroBuffer(ZeroBuffer& buffer)
     buffer.capacity = 0;
 }
 
+uint64_t zeroBufferStep(uint64_t capacity)
+{
+    // Steps of kGrowStep, but a large buffer takes a quarter of its size in
+    // whole steps at once: growing a 100 MB text by 50000 bytes at a time
+    // would copy it thousands of times.
+    const uint64_t step = capacity / 4 / kGrowStep * kGrowStep;
+    return step < kGrowStep ? kGrowStep : step;
+}
+
 bool reserveZeroBuffer(ZeroBuffer& buffer, uint32_t used, uint32_t n)
 {
     const uint64_t needed = uint64_t(used) + n + kHeadroom;
     if (needed < buffer.capacity)
         return true;
 
-    // Steps of kGrowStep, but a large buffer takes a quarter of its size in
-    // whole steps at once: growing a 100 MB text by 50000 bytes at a time
-    // would copy it thousands of times.
-    uint64_t step = (uint64_t(buffer.capacity) / 4) / kGrowStep * kGrowStep;
-    if (step < kGrowStep)
-        step = kGrowStep;
+    const uint64_t step = zeroBufferStep(buffer.capacity);
     uint64_t capacity = buffer.capacity;
     while (needed >= capacity)
         capacity += step;

@@ -17,6 +17,9 @@ constexpr uint32_t kHeadroom = 100;
 bool allocZeroBuffer(ZeroBuffer& buffer, uint64_t capacity);
 void releaseZeroBuffer(ZeroBuffer& buffer);
 
+// How much a buffer of `capacity` bytes grows by in one step.
+uint64_t zeroBufferStep(uint64_t capacity);
+
 // Makes sure `used + n + kHeadroom` stays below the capacity, replacing the
 // buffer by a larger zero-filled one and copying the first `used` bytes
 // across. On failure the old buffer is kept as it was and false returned.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/codepages.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -34,13 +35,17 @@ const ConversionCase kConversionCases[] = {
     {TextEncoding::Ascii, {}, {}},
 };
 
-TEST(CodePages, ConvertsTheSampleBytes)
+// Every conversion test runs with each thread count, texts of any length cut.
+class CodePages : public EachThreadCount {};
+INSTANTIATE_TEST_SUITE_P(Threads, CodePages, eachThreadCount(), threadsName);
+
+TEST_P(CodePages, ConvertsTheSampleBytes)
 {
     for (const ConversionCase& row : kConversionCases)
         EXPECT_EQ(converted(row.from, row.encoding), row.to) << int(row.encoding);
 }
 
-TEST(CodePages, LeaveBytesBelow80Unchanged)
+TEST_P(CodePages, LeaveBytesBelow80Unchanged)
 {
     Bytes low(128);
     for (int b = 0; b < 128; ++b)
@@ -49,7 +54,7 @@ TEST(CodePages, LeaveBytesBelow80Unchanged)
         EXPECT_EQ(converted(low, encoding), low) << int(encoding);
 }
 
-TEST(CodePages, MapTheRussianAlphabetInOrder)
+TEST_P(CodePages, MapTheRussianAlphabetInOrder)
 {
     // А..Я а..я in Windows-1251 are C0..FF; in 866 they are 80..AF, E0..EF.
     for (int k = 0; k < 48; ++k)
@@ -66,7 +71,7 @@ TEST(CodePages, MapTheRussianAlphabetInOrder)
     }
 }
 
-TEST(CodePages, ReplacementRowsAreExact)
+TEST_P(CodePages, ReplacementRowsAreExact)
 {
     struct Row {
         const uint8_t* table;
@@ -89,7 +94,7 @@ TEST(CodePages, ReplacementRowsAreExact)
     }
 }
 
-TEST(CodePages, ConversionKeepsTheLengthOnLongTexts)
+TEST_P(CodePages, ConversionKeepsTheLengthOnLongTexts)
 {
     // Odd lengths exercise the tail after the four-byte rounds.
     for (uint32_t length : {1u, 3u, 4u, 5u, 4099u}) {

@@ -4,6 +4,7 @@
 
 #include "engine/line_table.h"
 #include "tests/support/notation.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -51,7 +52,11 @@ const LayoutCase kLayoutCases[] = {
     {"ab␣¶x", 10, {"ab␣", "¶", "x"}},
 };
 
-TEST(Layout, BreaksLinesAsTheRulesSay)
+// Every layout test runs with each thread count, texts of any length cut.
+class Layout : public EachThreadCount {};
+INSTANTIATE_TEST_SUITE_P(Threads, Layout, eachThreadCount(), threadsName);
+
+TEST_P(Layout, BreaksLinesAsTheRulesSay)
 {
     for (const LayoutCase& row : kLayoutCases) {
         CharWidthTable widths = uniformWidths(5);
@@ -66,7 +71,7 @@ TEST(Layout, BreaksLinesAsTheRulesSay)
     }
 }
 
-TEST(Layout, ThirtyThousandLinesGrowTheTablePastItsFirstBuffer)
+TEST_P(Layout, ThirtyThousandLinesGrowTheTablePastItsFirstBuffer)
 {
     Bytes text;
     for (int k = 0; k < 30000; ++k) {
@@ -83,7 +88,7 @@ TEST(Layout, ThirtyThousandLinesGrowTheTablePastItsFirstBuffer)
     EXPECT_EQ(laid.table.cells[1 + 30000], 0u);
 }
 
-TEST(Layout, FirstBufferHoldsTheStartsOf24973Lines)
+TEST_P(Layout, FirstBufferHoldsTheStartsOf24973Lines)
 {
     for (uint32_t lines : {24973u, 24974u}) {
         Bytes text;
@@ -98,7 +103,7 @@ TEST(Layout, FirstBufferHoldsTheStartsOf24973Lines)
     }
 }
 
-TEST(Layout, ScreenLineDropsTheCrLfAndMarksParagraphEnds)
+TEST_P(Layout, ScreenLineDropsTheCrLfAndMarksParagraphEnds)
 {
     const Bytes bytes = bytesOf("one␣two¶three");
     DocumentText text = {const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size()), uint32_t(bytes.size())};
@@ -125,7 +130,7 @@ uint32_t naturalWidth(const CharWidthTable& widths, const uint8_t* bytes, uint32
     return w;
 }
 
-TEST(Layout, PropertiesHoldOnRandomText)
+TEST_P(Layout, PropertiesHoldOnRandomText)
 {
     const uint8_t alphabet[] = {'a', 'b', 'W', 0x20, 0x20, 0x20, 0x2D, 0x0D, 0x0A, 0xC0, 0x00};
     std::mt19937 random(7);
@@ -164,6 +169,150 @@ TEST(Layout, PropertiesHoldOnRandomText)
         }
         ASSERT_EQ(joined, notationOf(text)) << "the lines joined give back the text";
     }
+}
+
+// The table of one thread, the reference of every layout in pieces.
+LineTable oneThreadLayout(const Bytes& text, const CharWidthTable& widths, uint32_t limit)
+{
+    const ParallelSettings saved = gParallel;
+    gParallel = {1, 0};
+    const LineTable table = layoutLines(text.data(), uint32_t(text.size()), widths, limit);
+    gParallel = saved;
+    return table;
+}
+
+// Empty when the two tables are the same, cell for cell up to the
+// terminating 0, and of the same capacity; else where they differ.
+std::string tableDifference(const LineTable& expected, const LineTable& actual)
+{
+    if (!expected.cells || !actual.cells)
+        return "a null table";
+    if (expected.cells[0] != actual.cells[0])
+        return "count cell " + std::to_string(actual.cells[0]) + ", not " + std::to_string(expected.cells[0]);
+    for (uint32_t k = 1; k <= expected.cells[0] / 4; ++k) {
+        if (expected.cells[k] != actual.cells[k])
+            return "cell " + std::to_string(k) + " is " + std::to_string(actual.cells[k]) + ", not " +
+                   std::to_string(expected.cells[k]);
+    }
+    if (expected.capacity != actual.capacity)
+        return "capacity " + std::to_string(actual.capacity) + ", not " + std::to_string(expected.capacity);
+    return "";
+}
+
+// Lays `text` out with each of the thread counts and compares each table
+// with the one-thread table.
+void expectSameInPieces(const Bytes& text, const CharWidthTable& widths, uint32_t limit,
+                        std::initializer_list<unsigned> threadCounts)
+{
+    LineTable expected = oneThreadLayout(text, widths, limit);
+    ASSERT_NE(expected.cells, nullptr);
+    const ParallelSettings saved = gParallel;
+    for (unsigned threads : threadCounts) {
+        gParallel = {threads, 0};
+        LineTable actual = layoutLines(text.data(), uint32_t(text.size()), widths, limit);
+        const std::string difference = tableDifference(expected, actual);
+        releaseLineTable(actual);
+        if (!difference.empty()) {
+            ADD_FAILURE() << threads << " threads: " << difference << "\n  text " << notationOf(text) << "\n  limit "
+                          << limit;
+            break;
+        }
+    }
+    gParallel = saved;
+    releaseLineTable(expected);
+}
+
+// Pieces of text that bring each rule of the layout into play.
+Bytes randomBookPiece(std::mt19937& random, uint32_t lineBytes)
+{
+    static const char* const kAlways[] = {"¶", "¶¶", "¶¶¶", "␍", "␊", "␍¶", "¶␊", "␍␊", "␊␍", "-", "--",
+                                          "␣", "␣␣", "␣␣␣", "¶␣␣", "¶␣␣␣␣␣␣", "␣-␣", "W"};
+    switch (random() % 4) {
+    case 0:
+        return bytesOf(kAlways[random() % (sizeof kAlways / sizeof kAlways[0])]);
+    case 1: { // a word that fits, one at the limit, or one longer than a line
+        const uint32_t length = 1 + random() % (lineBytes + lineBytes / 2 + 2);
+        Bytes word(length);
+        for (uint8_t& b : word)
+            b = uint8_t('a' + random() % 3);
+        if (length > 2 && random() % 3 == 0)
+            word[random() % length] = '-';
+        return word;
+    }
+    case 2: // a whole line's worth, then a paragraph end
+    {
+        Bytes line(lineBytes, 'x');
+        const Bytes end = bytesOf(random() % 2 ? "¶" : "␣¶");
+        line.insert(line.end(), end.begin(), end.end());
+        return line;
+    }
+    default:
+        return Bytes(1 + random() % 3, 0xC0 + random() % 64);
+    }
+}
+
+class LayoutInPieces : public testing::Test {
+protected:
+    void TearDown() override { gParallel = saved_; }
+    ParallelSettings saved_ = gParallel;
+};
+
+TEST_F(LayoutInPieces, RandomBooksGiveTheOneThreadTableByteForByte)
+{
+    std::mt19937 random(13);
+    for (int round = 0; round < 1500; ++round) {
+        // Mostly one width for all, so lines end exactly at the limit.
+        CharWidthTable widths = uniformWidths(5);
+        if (round % 4 == 3) {
+            for (uint32_t& w : widths.width)
+                w = 1 + random() % 12;
+        }
+        widths.width['W'] = 50;
+        const uint32_t lineBytes = 1 + random() % 16;
+        const uint32_t limit = round % 8 == 7 ? random() % 90 : 5 * lineBytes;
+        Bytes text;
+        const uint32_t target = random() % 400;
+        while (text.size() < target) {
+            const Bytes piece = randomBookPiece(random, lineBytes);
+            text.insert(text.end(), piece.begin(), piece.end());
+        }
+        expectSameInPieces(text, widths, limit, {2, 3, 4 + unsigned(random() % (kMaxWorkThreads - 3))});
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(LayoutInPieces, LineEndsAtEveryOffsetAroundTheCuts)
+{
+    // Each of these slides across a text of a few paragraphs, so that it
+    // lands before, on, inside and after the CR LF of each cut.
+    const Bytes base = bytesOf("one␣two-three␣␣four¶five␣six¶␣␣seven-eight␣nine¶ten␣eleven");
+    for (const char* mark : {"¶", "¶¶", "␍", "␊", "␍¶", "¶␣␣"}) {
+        const Bytes inserted = bytesOf(mark);
+        for (size_t at = 0; at <= base.size(); ++at) {
+            Bytes text = base;
+            text.insert(text.begin() + long(at), inserted.begin(), inserted.end());
+            for (uint32_t limit : {0u, 20u, 35u, 1000u})
+                expectSameInPieces(text, uniformWidths(5), limit, {2, 3});
+        }
+    }
+}
+
+TEST_F(LayoutInPieces, BooksWithoutParagraphEndsAndPiecesPastTheirFirstBuffer)
+{
+    // No CR LF to cut at: the text is laid out whole.
+    Bytes words(5000, 'a');
+    for (size_t k = 7; k < words.size(); k += 11)
+        words[k] = ' ';
+    expectSameInPieces(words, uniformWidths(5), 200, {2, 7, kMaxWorkThreads});
+
+    // 100000 lines: every piece of up to four grows its own table.
+    Bytes lines;
+    for (int k = 0; k < 100000; ++k) {
+        const Bytes line = bytesOf(k % 3 ? "ab¶" : "a␣b␣c¶");
+        lines.insert(lines.end(), line.begin(), line.end());
+    }
+    expectSameInPieces(lines, uniformWidths(5), 10, {2, 3, 4});
 }
 
 } // namespace

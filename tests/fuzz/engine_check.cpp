@@ -4,6 +4,9 @@
 #include "engine/document_text.h"
 #include "engine/justify.h"
 #include "engine/line_table.h"
+#include "engine/parallel.h"
+
+#include <cstring>
 
 namespace {
 
@@ -36,6 +39,30 @@ std::string lineFault(const DocumentText& text, const CharWidthTable& widths, ui
                    std::to_string(widthLimit);
     }
     return "";
+}
+
+LineTable layoutOnThreads(const DocumentText& text, const CharWidthTable& widths, uint32_t widthLimit,
+                          unsigned threads)
+{
+    const ParallelSettings saved = gParallel;
+    gParallel = {threads, 0};
+    LineTable table = layoutLines(text.bytes, text.length, widths, widthLimit);
+    gParallel = saved;
+    return table;
+}
+
+// A big book is laid out in pieces; these must join into the one-thread
+// table, the terminating 0 and the capacity included.
+std::string piecesFault(const DocumentText& text, const CharWidthTable& widths, uint32_t widthLimit,
+                        const LineTable& table, unsigned threads)
+{
+    LineTable pieces = layoutOnThreads(text, widths, widthLimit, threads);
+    if (pieces.cells == nullptr)
+        return "layoutLines on " + std::to_string(threads) + " threads failed";
+    const bool same = pieces.capacity == table.capacity && pieces.cells[0] == table.cells[0] &&
+                      std::memcmp(pieces.cells, table.cells, table.cells[0] + 4) == 0;
+    releaseLineTable(pieces);
+    return same ? "" : "the layout on " + std::to_string(threads) + " threads is not the one-thread table";
 }
 
 } // namespace
@@ -73,7 +100,7 @@ std::string engineFault(const uint8_t* data, size_t size)
             fault = "a TAB is left at " + std::to_string(k);
     }
     if (fault.empty()) {
-        LineTable table = layoutLines(text.bytes, text.length, widths, widthLimit);
+        LineTable table = layoutOnThreads(text, widths, widthLimit, 1);
         AdvanceArray advances;
         if (table.cells == nullptr)
             fault = "layoutLines failed";
@@ -82,6 +109,8 @@ std::string engineFault(const uint8_t* data, size_t size)
         else {
             fault = lineFault(text, widths, widthLimit, table, advances);
             releaseAdvanceArray(advances);
+            if (fault.empty())
+                fault = piecesFault(text, widths, widthLimit, table, 2 + fontSeed % (kMaxWorkThreads - 1));
         }
         if (table.cells != nullptr)
             releaseLineTable(table);

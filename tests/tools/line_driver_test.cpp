@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/parallel.h"
 #include "tests/support/notation.h"
 #include "tools/zorva-lines/line_driver.h"
 
@@ -253,6 +254,10 @@ TEST(LineDriver, RefusesBadArgumentsAndUnreadableFilesWithStatus2)
         {"--widths", testing::TempDir() + "no_such_widths", "--width", "10", text},
         {"--starts", "--count", "--width", "10", text},
         {"--width", "10", "--frobnicate", text},
+        {"--threads", "0", "--width", "10", text},
+        {"--threads", "two", "--width", "10", text},
+        {"--threads", "1025", "--width", "10", text},
+        {"--width", "10", text, "--threads"},
         {"--width", "10", text, text},
         {"--width", "10", testing::TempDir() + "no_such_book.txt"},
         {"--width"},
@@ -265,6 +270,38 @@ TEST(LineDriver, RefusesBadArgumentsAndUnreadableFilesWithStatus2)
         EXPECT_EQ(result.status, 2) << joined;
         EXPECT_TRUE(result.out.empty()) << joined;
         EXPECT_EQ(result.err.rfind("zorva-lines: ", 0), 0u) << joined << result.err;
+    }
+}
+
+TEST(LineDriver, ThreadsGiveTheLinesOfOneThread)
+{
+    // A KOI8-R book whose text, joined into paragraphs, is still past the
+    // size below which the engine keeps to one thread, so that both the
+    // conversion and the layout go in pieces.
+    Bytes book;
+    uint32_t seed = 1;
+    while (book.size() < gParallel.minBytes * 3 / 2) {
+        seed = seed * 1103515245 + 12345;
+        const uint32_t r = seed >> 16;
+        if (r % 9 == 0)
+            book.insert(book.end(), {0x0D, 0x0A});
+        if (r % 27 == 0)
+            book.insert(book.end(), {0x20, 0x20});
+        book.insert(book.end(), 1 + r % 11, uint8_t(0xC0 + r % 64));
+        book.push_back(r % 13 == 0 ? '-' : ' ');
+    }
+    const std::string path = writeFile("threads_koi8r.txt", book);
+    for (const std::string output : {"--starts", "--lines"}) {
+        std::vector<DriverRun> runs;
+        for (const char* threads : {"1", "7"}) {
+            std::vector<std::string> args = {"--encoding", "koi8r", "--width", "300", "--threads", threads, path};
+            if (output != "--lines")
+                args.insert(args.begin(), output);
+            runs.push_back(run(args));
+            EXPECT_EQ(runs.back().status, 0) << runs.back().err;
+        }
+        EXPECT_GT(runs[0].out.size(), book.size() / 10) << output;
+        EXPECT_TRUE(runs[0].out == runs[1].out) << output << ": --threads 7 differs from --threads 1";
     }
 }
 

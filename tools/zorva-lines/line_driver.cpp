@@ -14,15 +14,19 @@
 #include "engine/encoding_detect.h"
 #include "engine/justify.h"
 #include "engine/line_table.h"
+#include "engine/parallel.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--mono N | --widths FILE] --width N "
-    "[--starts | --advances | --count] FILE\n"
+    "[--threads N] [--starts | --advances | --count] FILE\n"
     "       zorva-lines --detect FILE";
 
 enum class Output { Lines, Starts, Advances, Count };
+
+// More than the engine's kMaxWorkThreads work as that many.
+constexpr uint32_t kMaxThreadsArgument = 1024;
 
 struct Options {
     TextEncoding encoding = TextEncoding::Ansi;
@@ -32,6 +36,7 @@ struct Options {
     bool haveWidth = false;
     uint32_t width = 0;
     Output output = Output::Lines;
+    unsigned threads = coresForWork();
     const char* file = nullptr;
     bool detect = false;
 };
@@ -96,6 +101,12 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
             if (!parseUnsigned(argv[++k], INT32_MAX, options.width))
                 return failure.message = "--width needs a number from 0 to 2147483647", false;
             options.haveWidth = true;
+        } else if (arg == "--threads" && hasValue) {
+            uint32_t threads = 0;
+            if (!parseUnsigned(argv[++k], kMaxThreadsArgument, threads) || threads == 0)
+                return failure.message = "--threads needs a number from 1 to " + std::to_string(kMaxThreadsArgument),
+                       false;
+            options.threads = threads;
         } else if (arg == "--starts" || arg == "--advances" || arg == "--count") {
             if (haveOutput)
                 return failure.message = "only one of --starts, --advances, --count", false;
@@ -256,6 +267,7 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
         out.flush();
         return out ? 0 : 2;
     }
+    gParallel.threads = options.threads;
     static CharWidthTable widths;
     if (!readWidths(options, widths, failure) || !readFile(options.file, file, failure))
         return report(err, failure.message);
