@@ -14,9 +14,12 @@ constexpr UINT UM_LAYOUTFAILED = WM_USER + 21;
 // The main window's timer that lays a small book out while a drag rests.
 constexpr UINT_PTR kDragLayoutTimer = 1;
 
-// A book up to this size is laid out again while the frame is dragged,
-// since its layout takes a few milliseconds; a bigger one only at the end.
-constexpr uint32_t kLiveLayoutBytes = 16u << 20;
+// A book up to this size is laid out again while the frame is dragged; a
+// bigger one only at the end. Measured under Wine, a drag kept a move
+// waiting at most 28 ms with a 4 MB book laid out live, 60 ms with 8 MB and
+// 98 ms with 16 MB: this leaves room for a machine a few times slower to
+// answer every move within 100 ms.
+constexpr uint32_t kLiveLayoutBytes = 4u << 20;
 // The least time between two layouts during a drag.
 constexpr DWORD kDragLayoutMs = 150;
 
