@@ -27,6 +27,8 @@ cp build/windows/shell/Zorvaline.exe "$work/app/"
 . tests/blackbox/lib.sh
 base=$work
 cleanup() {
+    # A reader killed here makes its wait fail: no -e while cleaning up.
+    set +e
     end_readers
     [ -z "${watcher:-}" ] || kill "$watcher" 2>/dev/null || :
     wine_session_stop
