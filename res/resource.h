@@ -8,6 +8,7 @@
 #define IDI_MAINICON            200
 #define IDI_ABOUTICON           1
 #define IDS_OPEN_ERROR          634
+#define IDS_LAYOUT_MEMORY       635
 #define IDD_TOOLBAR             510
 #define IDD_GOTO                550
 #define IDC_GOTO_PERCENT        101

@@ -12,8 +12,11 @@
 #include "shell/app.h"
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
+#include "shell/wait_cursor.h"
 #include "view/document.h"
+#include "view/fault_points.h"
 #include "view/paint_guard.h"
+#include "view/resize.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
 
@@ -26,6 +29,7 @@ namespace {
 struct LoadedBook {
     DocumentText text;
     LineTable table;
+    uint32_t width; // the layout width of `table`
     uint32_t fileSize;
     TextEncoding encoding;
 };
@@ -97,7 +101,10 @@ bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book)
     if (!importFile(file, request, imported, book.encoding))
         return false;
     readViewSize();
-    book.table = layoutLines(imported.text.bytes, imported.text.length, gCharWidths, layoutWidth());
+    book.width = layoutWidth();
+    book.table = faultAt(FaultPoint::BookLayout)
+                     ? LineTable{nullptr, 0}
+                     : layoutLines(imported.text.bytes, imported.text.length, gCharWidths, book.width);
     if (!book.table.cells) {
         releaseDocumentText(imported.text);
         return false;
@@ -112,7 +119,7 @@ void replaceDocument(LoadedBook& book)
 {
     releaseDocumentText(gDocument);
     gDocument = book.text;
-    takeLayout(book.table);
+    takeLayout(book.table, book.width);
 }
 
 // The line holding the reading position on top, at rest.
@@ -239,7 +246,11 @@ bool openBookAt(const char* path)
     const DWORD size = GetFileSize(file, nullptr);
     const uint32_t choice = rememberedChoice(name, size);
     LoadedBook book = {};
-    const bool loaded = loadBook(file, openRequest(choice), book);
+    bool loaded = false;
+    {
+        const WaitCursor wait(size);
+        loaded = loadBook(file, openRequest(choice), book);
+    }
     CloseHandle(file);
     if (!loaded) {
         showOpenError();
@@ -260,6 +271,7 @@ bool openBookAt(const char* path)
         setTitle();
         gBook.currentEncoding = book.encoding;
         gBook.encodingChoice = choice;
+        forgetLayoutFailure();
         showEncodingMarks();
         loadSettings();
         updateRecentFiles(gBook.currentPath);
@@ -288,7 +300,11 @@ void reencodeBook(TextEncoding encoding)
         return;
     }
     LoadedBook book = {};
-    const bool loaded = loadBook(file, {true, encoding, false}, book);
+    bool loaded = false;
+    {
+        const WaitCursor wait(GetFileSize(file, nullptr));
+        loaded = loadBook(file, {true, encoding, false}, book);
+    }
     CloseHandle(file);
     if (!loaded) {
         refuse();

@@ -24,6 +24,7 @@
 #include "view/document.h"
 #include "view/font.h"
 #include "view/goto_dialog.h"
+#include "view/resize.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
 
@@ -202,7 +203,21 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
             return 0;
         break;
     case WM_SIZE:
-        onMainWindowSize(lParam);
+        onMainWindowSize(wParam, lParam);
+        return 0;
+    case WM_ENTERSIZEMOVE:
+        onEnterSizeMove();
+        return 0;
+    case WM_EXITSIZEMOVE:
+        onExitSizeMove();
+        return 0;
+    case WM_TIMER:
+        if (wParam != kDragLayoutTimer)
+            break;
+        onDragLayoutTimer();
+        return 0;
+    case UM_LAYOUTFAILED:
+        onLayoutFailed();
         return 0;
     case WM_MOUSEWHEEL:
         onWheel(wParam);

@@ -28,10 +28,11 @@ void showWelcomeText()
     gDocument = {bytes, kAboutTextLength, kAboutTextLength};
 
     readViewSize();
-    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, layoutWidth());
+    const uint32_t width = layoutWidth();
+    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, width);
     if (!table.cells)
         return;
     gViewport.readingOffset = 0;
-    showLayout(table);
+    showLayout(table, width);
     InvalidateRect(gApp.view, nullptr, FALSE);
 }

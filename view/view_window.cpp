@@ -31,8 +31,8 @@ void fillRect(HDC dc, HBRUSH brush, int left, int top, int right, int bottom)
 void drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UINT options)
 {
     const uint8_t* bytes = gDocument.bytes + line.start;
-    const uint32_t drawn = prepareLine(bytes, line.length, line.endsParagraph, int32_t(layoutWidth()), gCharWidths,
-                                       gAdvances);
+    const int32_t width = int32_t(gViewport.tableWidth.load());
+    const uint32_t drawn = prepareLine(bytes, line.length, line.endsParagraph, width, gCharWidths, gAdvances);
     ExtTextOutA(dc, kTextX, y, ETO_OPAQUE | options, &rect, reinterpret_cast<const char*>(bytes), drawn,
                 reinterpret_cast<const INT*>(gAdvances.entries));
 }

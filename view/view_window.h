@@ -16,7 +16,6 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void onNavigationKey(WPARAM key);
 void onWheel(WPARAM wParam);
 void onVerticalScroll(WPARAM wParam);
-void onMainWindowSize(LPARAM lParam);
 void onBack();
 
 // Draws one screen line, justified unless it ends its paragraph, at x 5 and
@@ -28,16 +27,19 @@ void drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UIN
 void refreshView();
 void syncScrollBar();
 void showPercent();
-// Puts a laid-out document on screen: `table`, made for gDocument, takes
-// the place of the layout shown (which is released), then the line holding
+// Puts a laid-out document on screen: `table`, made for gDocument at layout
+// width `width`, takes the place of the layout shown (which is released),
+// then the line holding
 // readingOffset goes on top with the scroll bar, the readout and a running
 // wave following. An open takes the two steps apart, since the new book's
 // place is read between them. Under the paint guard while steps may run.
-void showLayout(LineTable table);
-void takeLayout(LineTable table);
+void showLayout(LineTable table, uint32_t width);
+void takeLayout(LineTable table, uint32_t width);
 void placeReadingPosition();
 // Lays the text out again for the current width, reading position on top.
-void relayout();
+// False when the layout got no memory: the old one stays, its reading line
+// put on top for the view's height.
+bool relayout();
 void seekTopLine();
 void goToPercent(uint32_t percent);
 // Reads the view's client size into the viewport.

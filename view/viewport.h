@@ -21,6 +21,10 @@ struct Viewport {
     std::atomic<uint32_t> viewWidth{0};
     std::atomic<uint32_t> viewHeight{0};
     std::atomic<uint32_t> readingOffset{0};
+    // The width the LineTable on screen was laid out for. Lines are justified
+    // to it, also while the view has another width (a frame drag, a layout
+    // that failed), and cut at the view's right edge when it is narrower.
+    std::atomic<uint32_t> tableWidth{1};
     std::atomic<bool> documentShown{false};
 };
 

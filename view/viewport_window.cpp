@@ -10,16 +10,10 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "view/document.h"
+#include "view/fault_points.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
-
-namespace {
-
-constexpr int kPanelHeight = 32;
-constexpr int kScrollBarWidth = 20;
-
-} // namespace
 
 void readViewSize()
 {
@@ -79,11 +73,12 @@ void seekTopLine()
     seekTopLineFor(gViewport.viewHeight);
 }
 
-void takeLayout(LineTable table)
+void takeLayout(LineTable table, uint32_t width)
 {
     LineTable old = gLineTable;
     gLineTable = table;
     gViewport.lineCount = lineCount(gLineTable);
+    gViewport.tableWidth = width;
     gViewport.documentShown = true;
     releaseLineTable(old);
 }
@@ -95,19 +90,25 @@ void placeReadingPosition()
     syncScrollBar();
 }
 
-void showLayout(LineTable table)
+void showLayout(LineTable table, uint32_t width)
 {
-    takeLayout(table);
+    takeLayout(table, width);
     placeReadingPosition();
 }
 
-void relayout()
+bool relayout()
 {
     readViewSize();
-    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, layoutWidth());
-    if (!table.cells)
-        return; // no memory for a new table: keep the old layout
-    showLayout(table);
+    const uint32_t width = layoutWidth();
+    const LineTable table = faultAt(FaultPoint::ViewLayout)
+                                ? LineTable{nullptr, 0}
+                                : layoutLines(gDocument.bytes, gDocument.length, gCharWidths, width);
+    if (!table.cells) {
+        placeReadingPosition();
+        return false;
+    }
+    showLayout(table, width);
+    return true;
 }
 
 // The smooth step reads, moves and writes back the top line on the timer
@@ -212,21 +213,4 @@ void onVerticalScroll(WPARAM wParam)
     }
     if (moved)
         refreshView();
-}
-
-void onMainWindowSize(LPARAM lParam)
-{
-    const int width = LOWORD(lParam);
-    const int height = HIWORD(lParam);
-    // A window smaller than the panel and the scroll bar gives empty children.
-    const int below = height > kPanelHeight ? height - kPanelHeight : 0;
-    const int left = width > kScrollBarWidth ? width - kScrollBarWidth : 0;
-    MainThreadPaintHold hold;
-    MoveWindow(gApp.panel, 0, 0, width, kPanelHeight, TRUE);
-    MoveWindow(gApp.view, 0, kPanelHeight, left, below, TRUE);
-    MoveWindow(gApp.scrollBar, width - kScrollBarWidth, kPanelHeight, kScrollBarWidth, below, TRUE);
-    if (gViewport.documentShown) {
-        gViewport.firstLineY = kTopMargin;
-        relayout();
-    }
 }

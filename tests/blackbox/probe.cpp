@@ -13,13 +13,30 @@
 //   zorva_probe foreground     "X Y TITLE" of the foreground window
 //   zorva_probe module TITLE DLL  the full path of DLL as loaded in the
 //                              process of the window titled TITLE
+//   zorva_probe answer TITLE MS  "answered N ms" when the window's thread
+//                              handles a WM_NULL within MS milliseconds,
+//                              else "no answer within MS ms" and exit 1
+//   zorva_probe show TITLE minimize|restore  ShowWindowAsync on it
+//   zorva_probe size TITLE W H sizes the window to W x H without waiting
+//                              for its thread
+//   zorva_probe reader TITLE   "iconic I scroll POS MAX PAGE percent TEXT"
+//                              of the reader's window: whether it is
+//                              minimised, its scroll bar, its readout
+//   zorva_probe watch TITLE STOP MARK  sends WM_NULL every 20 ms until the
+//                              file STOP exists and prints "answers N
+//                              longest D ms before MARK, A ms after": the
+//                              longest waits for the sends that started
+//                              before the file MARK existed, and after
 //
 // Exits 1 when there is no such window.
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "res/resource.h"
 
 namespace {
 
@@ -80,6 +97,89 @@ int printModulePath(HWND window, const char* dll)
     return status;
 }
 
+double nowMs()
+{
+    static LARGE_INTEGER frequency = {};
+    if (!frequency.QuadPart)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+bool fileExists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// How long the window's thread took to handle a WM_NULL; negative when it
+// did not within `limitMs`.
+double answerTime(HWND window, UINT limitMs)
+{
+    DWORD_PTR result = 0;
+    const double t0 = nowMs();
+    if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, limitMs, &result))
+        return -1;
+    return nowMs() - t0;
+}
+
+int printAnswer(HWND window, UINT limitMs)
+{
+    const double ms = answerTime(window, limitMs);
+    if (ms < 0) {
+        std::printf("no answer within %u ms\n", limitMs);
+        return 1;
+    }
+    std::printf("answered %.0f ms\n", ms);
+    return 0;
+}
+
+int printReader(HWND window)
+{
+    // Messages with pointers are carried across processes for these
+    // controls, but a busy reader must not hang the probe.
+    HWND bar = FindWindowExA(window, nullptr, "ScrollBar", nullptr);
+    HWND panel = FindWindowExA(window, nullptr, "#32770", nullptr);
+    HWND percent = panel ? GetDlgItem(panel, IDC_TB_PERCENT) : nullptr;
+    if (!bar || !percent)
+        return 1;
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    DWORD_PTR result = 0;
+    char text[32] = {};
+    if (!SendMessageTimeoutA(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info), SMTO_NORMAL, 1000, &result) ||
+        !SendMessageTimeoutA(percent, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000,
+                             &result))
+        return 1;
+    std::printf("iconic %d scroll %d %d %u percent %s\n", IsIconic(window) ? 1 : 0, info.nPos, info.nMax, info.nPage,
+                text);
+    return 0;
+}
+
+int watch(HWND window, const char* stop, const char* mark)
+{
+    double before = 0;
+    double after = 0;
+    unsigned answers = 0;
+    while (!fileExists(stop)) {
+        const bool marked = fileExists(mark);
+        const double t0 = nowMs();
+        const double ms = answerTime(window, 60000);
+        if (ms < 0)
+            return 1;
+        ++answers;
+        double& longest = marked ? after : before;
+        if (ms > longest)
+            longest = ms;
+        const double spent = nowMs() - t0;
+        if (spent < 20)
+            Sleep(DWORD(20 - spent));
+    }
+    std::printf("answers %u longest %.0f ms before the mark, %.0f ms after\n", answers, before, after);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +207,33 @@ int main(int argc, char** argv)
         HWND window = FindWindowA(nullptr, argv[2]);
         return window ? printModulePath(window, argv[3]) : 1;
     }
-    std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL\n");
+    if (argc >= 3 && argc <= 5) {
+        HWND window = FindWindowA(nullptr, argv[2]);
+        if (!window)
+            return 1;
+        if (argc == 4 && std::strcmp(argv[1], "answer") == 0)
+            return printAnswer(window, UINT(std::strtoul(argv[3], nullptr, 10)));
+        if (argc == 4 && std::strcmp(argv[1], "show") == 0) {
+            const bool minimise = std::strcmp(argv[3], "minimize") == 0;
+            // Its result is the window's visibility before, not success.
+            ShowWindowAsync(window, minimise ? SW_MINIMIZE : SW_RESTORE);
+            return 0;
+        }
+        if (argc == 5 && std::strcmp(argv[1], "size") == 0) {
+            const int w = std::atoi(argv[3]);
+            const int h = std::atoi(argv[4]);
+            return SetWindowPos(window, nullptr, 0, 0, w, h,
+                                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS)
+                       ? 0
+                       : 1;
+        }
+        if (argc == 3 && std::strcmp(argv[1], "reader") == 0)
+            return printReader(window);
+        if (argc == 5 && std::strcmp(argv[1], "watch") == 0)
+            return watch(window, argv[3], argv[4]);
+    }
+    std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL |\n"
+                "  answer TITLE MS | show TITLE minimize|restore | size TITLE W H | reader TITLE |\n"
+                "  watch TITLE STOP MARK\n");
     return 2;
 }

@@ -347,7 +347,9 @@ MessageBoxes::MessageBoxes()
           EnumChildWindows(box, collectBoxParts, LPARAM(&parts));
           {
               std::lock_guard<std::mutex> lock(mutex_);
-              found_.push_back({parts.text, parts.icon && parts.icon == LoadIconA(nullptr, IDI_HAND), parts.buttons});
+              found_.push_back({parts.text, parts.icon && parts.icon == LoadIconA(nullptr, IDI_HAND), parts.buttons,
+                                parts.icon && parts.icon == LoadIconA(nullptr, IDI_EXCLAMATION),
+                                GetWindow(box, GW_OWNER)});
           }
           PostMessageA(box, WM_COMMAND, IDOK, 0);
       })

@@ -107,6 +107,8 @@ struct Message {
     std::string text;
     bool stopIcon;
     int buttons; // visible push buttons
+    bool exclamationIcon;
+    HWND owner;
 };
 
 // Closes every "Сообщение от Zorvaline" box with OK and keeps what it showed.

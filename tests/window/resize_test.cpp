@@ -2,6 +2,7 @@
 // new layout puts on top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,12 @@ TEST_P(ResizeSmall, KeepsAUsableLayoutAndSafeCommands)
     ASSERT_NE(gLineTable.cells, nullptr);
     const uint32_t count = gViewport.lineCount;
     ASSERT_GE(count, 1u);
-    // A positive width wraps more, never less, than the normal one.
-    EXPECT_GT(count, normalLines);
+    // Minimised, the layout stays; a positive width wraps more, never less,
+    // than the normal one.
+    if (GetParam().minimise)
+        EXPECT_EQ(count, normalLines);
+    else
+        EXPECT_GT(count, normalLines);
     for (uint32_t i = 1; i < count; ++i)
         ASSERT_LT(start(i - 1), start(i)) << "line " << i;
     EXPECT_LE(start(count - 1), gDocument.length);
@@ -141,6 +146,100 @@ TEST_P(ResizeSmall, KeepsAUsableLayoutAndSafeCommands)
     EXPECT_EQ(gViewport.lineCount.load(), normalLines);
     EXPECT_EQ(gViewport.visibleLines.load(), 30u);
 }
+
+// A change of height alone keeps the layout: the same table, yet the rows
+// that fit, the reading line on top, the clamp and the scroll bar follow.
+struct HeightOnly {
+    const char* name;
+    bool atEnd; // the page at the end of the book, else at line 40
+    int fromLines;
+    int toLines;
+};
+
+class ResizeHeight : public Resize, public testing::WithParamInterface<HeightOnly> {};
+
+TEST_P(ResizeHeight, KeepsTheTableAndPlacesTheReadingLineOnTop)
+{
+    const HeightOnly& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(580, c.fromLines * lineHeight_ + 7));
+    if (c.atEnd)
+        zw::pressKey(VK_END);
+    else
+        zw::dragThumbTo(40);
+    const uint32_t readingLine = gViewport.topLine;
+    ASSERT_EQ(gViewport.readingOffset.load(), start(readingLine));
+    const uint32_t* cells = gLineTable.cells;
+    const uint32_t count = gViewport.lineCount;
+    // A smooth scroll's part of a line is dropped as a relayout drops it.
+    gViewport.firstLineY = 2;
+
+    ASSERT_NO_FATAL_FAILURE(zw::setViewClientSize(580, c.toLines * lineHeight_ + 7));
+    EXPECT_EQ(gLineTable.cells, cells) << "the layout is kept";
+    EXPECT_EQ(gViewport.lineCount.load(), count);
+    EXPECT_EQ(gViewport.visibleLines.load(), uint32_t(c.toLines));
+    EXPECT_EQ(gViewport.firstLineY.load(), 5);
+    // The reading line on top, unless that leaves the last full page short.
+    const uint32_t lastTop = count + 1 - uint32_t(c.toLines);
+    const uint32_t top = std::min(readingLine, lastTop);
+    // 100% while the blank row after the text is in view.
+    const std::string percent = top + uint32_t(c.toLines) > count
+                                    ? "100%"
+                                    : std::to_string(uint64_t(start(top)) * 100 / gDocument.length) + "%";
+    zw::expectShown(top, percent.c_str());
+    EXPECT_EQ(gViewport.readingOffset.load(), start(top));
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ResizeHeight,
+                         testing::Values(HeightOnly{"LowerInTheMiddle", false, 30, 12},
+                                         HeightOnly{"TallerInTheMiddle", false, 12, 30},
+                                         HeightOnly{"LowerAtTheEnd", true, 30, 12},
+                                         HeightOnly{"TallerAtTheEndClamps", true, 12, 30}),
+                         [](const testing::TestParamInfo<HeightOnly>& info) { return std::string(info.param.name); });
+
+// Minimised, the window keeps its layout and lays out nothing; restored to
+// the size it had, it lays out nothing either.
+struct Minimise {
+    const char* name;
+    bool bySizeMessage; // a WM_SIZE of SIZE_MINIMIZED alone, not the real thing
+};
+
+class ResizeMinimised : public Resize, public testing::WithParamInterface<Minimise> {};
+
+TEST_P(ResizeMinimised, NeverLaysOutAndARestoreCostsNothing)
+{
+    zw::dragThumbTo(40);
+    const uint32_t* cells = gLineTable.cells;
+    const uint32_t count = gViewport.lineCount;
+    const uint32_t reading = gViewport.readingOffset;
+    const zw::ScrollState before = zw::scrollState();
+
+    if (GetParam().bySizeMessage) {
+        SendMessageA(gApp.mainWindow, WM_SIZE, SIZE_MINIMIZED, 0);
+    } else {
+        ShowWindow(gApp.mainWindow, SW_MINIMIZE);
+        ASSERT_TRUE(IsIconic(gApp.mainWindow));
+    }
+    zw::pump();
+    EXPECT_EQ(gLineTable.cells, cells) << "no layout while minimised";
+    EXPECT_EQ(gViewport.lineCount.load(), count);
+
+    if (!GetParam().bySizeMessage)
+        ShowWindow(gApp.mainWindow, SW_RESTORE);
+    const SIZE main = zw::clientSize(gApp.mainWindow);
+    SendMessageA(gApp.mainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(main.cx, main.cy));
+    zw::pump();
+    EXPECT_EQ(gLineTable.cells, cells) << "no layout on a restore to the same width";
+    EXPECT_EQ(gViewport.visibleLines.load(), 30u);
+    const zw::ScrollState after = zw::scrollState();
+    EXPECT_EQ(after.max, before.max);
+    EXPECT_EQ(after.page, before.page);
+    EXPECT_EQ(after.pos, before.pos);
+    EXPECT_EQ(gViewport.readingOffset.load(), reading);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ResizeMinimised,
+                         testing::Values(Minimise{"ShowWindow", false}, Minimise{"SizeMessage", true}),
+                         [](const testing::TestParamInfo<Minimise>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Shrinks, ResizeSmall, testing::Values(Shrink{"Minimised", true}, Shrink{"SmallestWindow", false}),
                          [](const testing::TestParamInfo<Shrink>& info) { return std::string(info.param.name); });

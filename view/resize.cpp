@@ -1,0 +1,148 @@
+#include "view/resize.h"
+
+#include "res/resource.h"
+#include "shell/app.h"
+#include "view/document.h"
+#include "view/paint_guard.h"
+#include "view/view_window.h"
+#include "view/viewport.h"
+
+ResizeState gResize;
+
+namespace {
+
+constexpr int kPanelHeight = 32;
+constexpr int kScrollBarWidth = 20;
+
+void placeChildren(int width, int height)
+{
+    // A window smaller than the panel and the scroll bar gives empty children.
+    const int below = height > kPanelHeight ? height - kPanelHeight : 0;
+    const int left = width > kScrollBarWidth ? width - kScrollBarWidth : 0;
+    MoveWindow(gApp.panel, 0, 0, width, kPanelHeight, TRUE);
+    MoveWindow(gApp.view, 0, kPanelHeight, left, below, TRUE);
+    MoveWindow(gApp.scrollBar, width - kScrollBarWidth, kPanelHeight, kScrollBarWidth, below, TRUE);
+}
+
+bool laidOutForView()
+{
+    readViewSize();
+    return gViewport.tableWidth == layoutWidth();
+}
+
+void tellOfFailure()
+{
+    if (!gResize.failureShown)
+        PostMessageA(gApp.mainWindow, UM_LAYOUTFAILED, 0, 0);
+}
+
+// Under the paint guard, with the reading line on top whatever comes.
+bool layOutAgain()
+{
+    gViewport.firstLineY = kTopMargin;
+    return relayout();
+}
+
+void layOutDuringDrag()
+{
+    gResize.lastLayoutTick = GetTickCount();
+    {
+        MainThreadPaintHold hold;
+        // A failure here is told of once the drag ends, if its last width fails too.
+        layOutAgain();
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+}
+
+// A small book follows the frame, at most once per kDragLayoutMs; when the
+// frame comes to rest sooner, the timer lays out its last width.
+void followDrag()
+{
+    if (gDocument.length > kLiveLayoutBytes || gResize.timerSet)
+        return;
+    const DWORD since = GetTickCount() - gResize.lastLayoutTick;
+    if (since >= kDragLayoutMs) {
+        layOutDuringDrag();
+        return;
+    }
+    if (SetTimer(gApp.mainWindow, kDragLayoutTimer, kDragLayoutMs - since, nullptr))
+        gResize.timerSet = true;
+}
+
+void stopDragTimer()
+{
+    if (gResize.timerSet)
+        KillTimer(gApp.mainWindow, kDragLayoutTimer);
+    gResize.timerSet = false;
+}
+
+} // namespace
+
+void onMainWindowSize(WPARAM kind, LPARAM lParam)
+{
+    // The children keep their places while the window is minimised, so the
+    // book keeps its layout and a restore to the same size costs nothing.
+    if (kind == SIZE_MINIMIZED)
+        return;
+    bool failed = false;
+    {
+        MainThreadPaintHold hold;
+        placeChildren(LOWORD(lParam), HIWORD(lParam));
+        if (!gViewport.documentShown)
+            return;
+        if (laidOutForView() || gResize.dragging) {
+            gViewport.firstLineY = kTopMargin;
+            placeReadingPosition();
+        } else {
+            failed = !layOutAgain();
+        }
+    }
+    if (failed)
+        tellOfFailure();
+    else if (gResize.dragging && !laidOutForView())
+        followDrag();
+}
+
+void onEnterSizeMove()
+{
+    gResize.dragging = true;
+    gResize.lastLayoutTick = GetTickCount() - kDragLayoutMs;
+}
+
+void onExitSizeMove()
+{
+    gResize.dragging = false;
+    stopDragTimer();
+    if (!gViewport.documentShown || laidOutForView())
+        return;
+    bool failed = false;
+    {
+        MainThreadPaintHold hold;
+        failed = !layOutAgain();
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+    if (failed)
+        tellOfFailure();
+}
+
+void onDragLayoutTimer()
+{
+    stopDragTimer();
+    if (gResize.dragging && gViewport.documentShown && !laidOutForView())
+        layOutDuringDrag();
+}
+
+void onLayoutFailed()
+{
+    if (gResize.failureShown)
+        return;
+    gResize.failureShown = true;
+    char text[128] = {};
+    LoadStringA(gApp.instance, IDS_LAYOUT_MEMORY, text, sizeof text);
+    MessageBoxA(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void forgetLayoutFailure()
+{
+    gResize.failureShown = false;
+}
