@@ -448,8 +448,9 @@ TEST(Unicode, BooksThatGrowALotJoinAsTheirDecodedText)
         const Bytes decoded = referenceUtf8(file);
         Imported expected(decoded, TextEncoding::Ansi);
         ASSERT_TRUE(imported.result.ok) << book.name;
-        if (book.grows)
+        if (book.grows) {
             ASSERT_GT(expected.result.text.length, decoded.size() + kImportSlack) << book.name << " grows enough";
+        }
         ASSERT_EQ(notationOf(imported.bytes()), notationOf(expected.bytes())) << book.name;
         const DocumentText& text = imported.result.text;
         for (uint32_t k = text.length; k < text.capacity; ++k)
