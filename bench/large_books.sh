@@ -92,6 +92,17 @@ engine_run() { # ENCODING BOOK
 # The median of three numbers, one a line.
 median() { sort -n | sed -n 2p; }
 
+# The floor under Wine: the floor exe maps BOOK, faults its pages in and
+# copies its bytes once; the median of three runs in whole milliseconds.
+floor_exe=build/windows/bench/zorva_floor.exe
+floor_ms() { # BOOK
+    local k
+    for k in 1 2 3; do
+        wine "$floor_exe" "$(winepath -w "$1" 2>/dev/null)" </dev/null 2>/dev/null | tr -d '\r' |
+            sed -n 's/^\([0-9]*\)\.[0-9]* ms for .*/\1/p'
+    done | median
+}
+
 # Prints one book's figures and sets open_ms, lines and engine_ms.
 measure_encoded() { # NAME ENCODING BOOK
     local opens=() engines=() k
@@ -122,7 +133,10 @@ if [ -n "$utf8" ]; then
         echo "=== $mb MB of Russian prose, in Windows-1251 and in UTF-8"
         measure_encoded windows-1251 ansi "$book"
         ansi_open=${open_ms:-0} ansi_lines=$lines ansi_engine=$engine_ms
+        floor=$(floor_ms "$book")
+        echo "  floor (zorva_floor.exe) on the Windows-1251 book: ${floor:-?} ms; open / floor $(ratio "$ansi_open" "${floor:-0}")"
         measure_encoded utf-8 utf8 "$book8"
+        echo "  utf-8 open / the Windows-1251 floor: $(ratio "${open_ms:-0}" "${floor:-0}")"
         [ "$lines" = "$ansi_lines" ] || echo "  the UTF-8 book opened with other lines than the Windows-1251 one"
         echo "  utf-8 / windows-1251: open $(ratio "${open_ms:-0}" "$ansi_open"), import and layout" \
             "$(ratio "$engine_ms" "$ansi_engine")"
