@@ -488,6 +488,24 @@ koi-a2   |a |same:view-koi-a     |ANSI shows the raw bytes again
 koi-k2   |k |same:view-book-top  |KOI8R after ANSI is readable again
 "
 
+# check_new_text KEY WHAT VIEW PAGE...: the view holds text, and none of
+# the pages given.
+check_new_text() {
+    local key=$1 what=$2 view=$3 page
+    shift 3
+    for page in "$@"; do
+        if same "$view" "$page"; then
+            fail "key $key" "$what: the view equals $(basename "$page")"
+            return
+        fi
+    done
+    if [ "$(count_dark "$view")" -lt 2000 ]; then
+        fail "key $key" "$what: hardly any text in the view"
+    else
+        ok "key $key: $what"
+    fi
+}
+
 encoding_steps() {
     local name key expect what prev=$base/view-koi-found.png out
     while IFS='|' read -r name key expect what; do
@@ -503,21 +521,9 @@ encoding_steps() {
         same:*)
             check_same "key $key: $what" "$out" "$base/${expect#same:}.png" ;;
         raw)
-            if same "$out" "$base/view-book-top.png"; then
-                fail "key $key" "$what: looks like the Windows-1251 book; its bytes were not taken as they are"
-            elif [ "$(count_dark "$out")" -lt 2000 ]; then
-                fail "key $key" "$what: hardly any text in the view"
-            else
-                ok "key $key: $what, different from the Windows-1251 rendering"
-            fi ;;
+            check_new_text "$key" "$what" "$out" "$base/view-book-top.png" ;;
         other)
-            if same "$out" "$base/view-koi-a.png" || same "$out" "$base/view-book-top.png"; then
-                fail "key $key" "$what: the view equals the ANSI or the KOI8R page"
-            elif [ "$(count_dark "$out")" -lt 2000 ]; then
-                fail "key $key" "$what: hardly any text in the view"
-            else
-                ok "key $key: $what"
-            fi ;;
+            check_new_text "$key" "$what" "$out" "$base/view-koi-a.png" "$base/view-book-top.png" ;;
         esac
         if ! title_is "Zorvaline - $BOOK2"; then
             fail "key $key" "title became '$(xdotool getwindowname "$win")'"
