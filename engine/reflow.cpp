@@ -99,6 +99,25 @@ LineEnd lineEndOf(const DecodedText& decoded, const uint8_t* text)
     return findLineEnd(text, decoded.length);
 }
 
+// Most books have no TAB at all: memchr passes over the stretches between
+// rare bytes fastest, and a byte found to be frequent is counted plainly.
+uint64_t countByte(const uint8_t* from, const uint8_t* to, uint8_t b)
+{
+    constexpr uint64_t kDense = 256; // bytes between hits below which memchr stops paying
+    const uint8_t* at = from;
+    uint64_t count = 0;
+    while (at < to) {
+        const void* hit = std::memchr(at, b, size_t(to - at));
+        if (!hit)
+            return count;
+        ++count;
+        at = static_cast<const uint8_t*>(hit) + 1;
+        if (count % 1024 == 0 && uint64_t(at - from) < count * kDense)
+            return count + uint64_t(std::count(at, to, b));
+    }
+    return count;
+}
+
 template <LineEnd kEnd> constexpr uint32_t kEndLength = kEnd == LineEnd::CrLf ? 2 : 1;
 
 template <LineEnd kEnd> bool isLineEnd(const uint8_t* file, uint32_t size, uint32_t at)
@@ -249,18 +268,20 @@ ImportResult importText(const uint8_t* file, uint32_t size)
     result.fileSize = size;
 
     const LineEnd lineEnd = findLineEnd(file, size);
-    // Each bare line end may grow by a byte: room for them from the start
-    // spares the copies of a buffer grown in steps.
+    // Each TAB grows by three bytes and each bare line end by one: room for
+    // them from the start, so the buffer is never grown, and never copied
+    // while the file is still mapped beside it.
+    const uint64_t tabs = size ? countByte(file, file + size, kTab) : 0;
     uint64_t bareEnds = 0;
-    if (lineEnd != LineEnd::CrLf)
-        bareEnds = uint64_t(std::count(file, file + size, lineEnd == LineEnd::Lf ? kLf : kCr));
+    if (lineEnd != LineEnd::CrLf && size)
+        bareEnds = countByte(file, file + size, lineEnd == LineEnd::Lf ? kLf : kCr);
 
     ZeroBuffer buffer;
-    if (!allocZeroBuffer(buffer, uint64_t(size) + bareEnds + kImportSlack))
+    if (!allocZeroBuffer(buffer, uint64_t(size) + 3 * tabs + bareEnds + kImportSlack))
         return result;
 
     Appender out(buffer, true);
-    if (size != 0 && !reflowAny(file, size, lineEnd, true, out)) {
+    if (size != 0 && !reflowAny(file, size, lineEnd, tabs != 0, out)) {
         releaseZeroBuffer(buffer);
         return result;
     }

@@ -92,7 +92,7 @@ TEST(Reflow, BufferStartsAtFileSizePlus20000AndIsZeroBehindTheText)
         ASSERT_EQ(imported.result.text.bytes[k], 0) << k;
 }
 
-TEST(Reflow, SevenThousandTabsGrowTheBufferAndKeepEveryByte)
+TEST(Reflow, SevenThousandTabsGetTheirRoomAtOnceAndKeepEveryByte)
 {
     Bytes file(7000, 0x09);
     const Bytes tail = bytesOf("text");
@@ -101,8 +101,8 @@ TEST(Reflow, SevenThousandTabsGrowTheBufferAndKeepEveryByte)
     ASSERT_TRUE(imported.result.ok);
     const DocumentText& text = imported.result.text;
     ASSERT_EQ(text.length, 28004u);
-    // 7004 + 20000 holds 6700 TABs; the next one takes a 50000-byte step.
-    EXPECT_EQ(text.capacity, 7004u + 20000u + 50000u);
+    // The text's own size and the slack: never grown in steps.
+    EXPECT_EQ(text.capacity, 28004u + 20000u);
     for (uint32_t k = 0; k < 28000; ++k)
         ASSERT_EQ(text.bytes[k], 0x20) << k;
     EXPECT_EQ(notationOf(text.bytes + 28000, 4), "text");
@@ -121,6 +121,8 @@ TEST(Reflow, ThirtyThousandTabsInShortLinesStayInsideTheBuffer)
     ASSERT_TRUE(imported.result.ok);
     const Bytes expectedLine = bytesOf("␣␣␣␣x␣␣␣␣¶");
     ASSERT_EQ(imported.result.text.length, 30000u * expectedLine.size());
+    // A book of indented lines costs its text and the slack, nothing more.
+    EXPECT_EQ(imported.result.text.capacity, imported.result.text.length + kImportSlack);
     const Bytes text = imported.bytes();
     for (size_t k = 0; k < text.size(); ++k)
         ASSERT_EQ(text[k], expectedLine[k % expectedLine.size()]) << k;
