@@ -9,6 +9,7 @@
 enum class RacePoint : uint8_t {
     SmoothLineAdvance, // timer thread: the top line read, not yet written back
     SmoothRowDrawn,    // timer thread: the bottom pixel row about to be drawn
+    SmoothStepLeft,    // timer thread: a step left to the next tick, a paint being owed to the view
     PaintPutOff,       // main thread: a paint put off while a step draws
     Count,
 };

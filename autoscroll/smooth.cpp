@@ -74,6 +74,15 @@ void smoothTick()
         releasePaintGuard();
         return;
     }
+    // A paint still owed to the view (after a resize, or a window moved off
+    // it) would join the area the scroll uncovers, which then no longer
+    // reads as the one row of a view nothing covers: the main thread paints
+    // first, and the page moves on at the next tick.
+    if (GetUpdateRect(gApp.view, nullptr, FALSE)) {
+        racePoint(RacePoint::SmoothStepLeft);
+        releasePaintGuard();
+        return;
+    }
     const int lineHeight = int(gViewport.lineHeight);
     if (gViewport.firstLineY + lineHeight > 6) {
         gViewport.firstLineY = gViewport.firstLineY - 1;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,6 +48,21 @@ bool onLineStart(uint32_t offset)
         if (lineStart(gLineTable, line) == offset)
             return true;
     return false;
+}
+
+// Waits on the main thread inside one of its handlers, serving only what
+// other threads send it (the step waits on those), until `done` holds.
+bool serveSentUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD begun = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - begun >= timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return true;
 }
 
 std::string sentenceLines(const char* word, int n)
@@ -277,6 +293,37 @@ TEST_F(SmoothRace, PaintsPutOffWhileTheStepDrawsLeaveItsDeviceContextAlone)
     EXPECT_GT(putOff, 0u) << "no paint came while the step drew";
     EXPECT_EQ(clipped, 0) << "the step drew its bottom row clipped to " << clipSeen.left << "," << clipSeen.top
                           << "-" << clipSeen.right << "," << clipSeen.bottom;
+}
+
+// A paint still owed to part of the view when steps come, as a resize or a
+// window moved away leaves one: the steps wait for it instead of ending the
+// run, and once it is painted the page moves on and shows what a full
+// repaint shows.
+TEST_F(SmoothRace, StepsWhileAPaintIsOwedToPartOfTheViewWaitForIt)
+{
+    zw::showDocument(za::shortLines(0, 1500));
+    clickAuto();
+    ASSERT_TRUE(running());
+    RECT client = {};
+    GetClientRect(gApp.view, &client);
+    const LONG w = client.right, h = client.bottom;
+    const RECT owed[] = {{0, 0, w, 10}, {0, h / 2, w, h / 2 + 5}, {0, 0, w / 3, h}};
+    for (const RECT& area : owed) {
+        SCOPED_TRACE("owed " + std::to_string(area.left) + "," + std::to_string(area.top) + "-" +
+                     std::to_string(area.right) + "," + std::to_string(area.bottom));
+        InvalidateRect(gApp.view, &area, FALSE);
+        // Sent messages only: the paint stays owed while the steps come.
+        const uint32_t left = zr::passes(RacePoint::SmoothStepLeft);
+        EXPECT_TRUE(serveSentUntil([&] { return zr::passes(RacePoint::SmoothStepLeft) - left >= 3 || !running(); },
+                                   za::kPatience));
+        ASSERT_TRUE(running()) << "a step ended the run";
+        const uint32_t drawn = zr::passes(RacePoint::SmoothRowDrawn);
+        ASSERT_TRUE(zw::pumpUntil([&] { return zr::passes(RacePoint::SmoothRowDrawn) > drawn; }, za::kPatience))
+            << "the page did not move on once painted";
+        ASSERT_TRUE(running());
+    }
+    ASSERT_NO_FATAL_FAILURE(stopAndSettle());
+    EXPECT_TRUE(za::samePixels(zw::Shot(gApp.view), za::repaintedView()));
 }
 
 UINT gTimerAtClose = 0;
