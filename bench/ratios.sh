@@ -1,6 +1,6 @@
 #!/bin/bash
 # Bytes to line table against the floor, natively: for a generated book of
-# each size in Windows-1251, KOI8-R and UTF-8, the median of 5 runs of
+# each size in Windows-1251, DOS 866, KOI8-R and UTF-8, the median of 5 runs of
 # `zorva-lines --count` with all threads and with --threads 1, and of
 # zorva_floor (map the file, fault its pages in, one copy of its bytes) on
 # the same file, each timed as a whole process with the file in the cache.
@@ -45,11 +45,13 @@ printf '%-16s %9s %10s %9s %6s %9s %6s\n' book floor_ms all_ms all/floor one_ms 
 for mb in "${sizes[@]}"; do
     ansi="$work/book-${mb}mb-cp1251.txt"
     "$make_book" "$ansi" "$mb"
+    iconv -f CP1251 -t CP866 "$ansi" >"$work/book-${mb}mb-cp866.txt"
     iconv -f CP1251 -t KOI8-R "$ansi" >"$work/book-${mb}mb-koi8r.txt"
     iconv -f CP1251 -t UTF-8 "$ansi" >"$work/book-${mb}mb-utf8.txt"
-    for encoding in ansi koi8r utf8; do
+    for encoding in ansi ascii koi8r utf8; do
         case $encoding in
         ansi) file=$ansi; name=cp1251 ;;
+        ascii) file="$work/book-${mb}mb-cp866.txt"; name=cp866 ;;
         koi8r) file="$work/book-${mb}mb-koi8r.txt"; name=koi8r ;;
         utf8) file="$work/book-${mb}mb-utf8.txt"; name=utf8 ;;
         esac

@@ -51,3 +51,20 @@ struct DecodedText {
 // must hold `size` bytes, which the result never exceeds; up to 8 bytes
 // past the result may be overwritten too, never beyond `size`.
 DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out);
+
+// The import decodes a big book in pieces of its own choosing. The form a
+// book's payload is in, never ByMark, and the length of the mark before it.
+struct UnicodePayload {
+    UnicodeForm form;
+    uint32_t markLength;
+};
+UnicodePayload unicodePayloadOf(const uint8_t* head, uint32_t headLength, UnicodeForm form);
+
+// How many bytes at the start of `next` go with the piece before it so that
+// each decodes on its own: UTF-8 continuation bytes, or UTF-16 units while
+// the one before is the first half of a surrogate pair (`before` holds the
+// two bytes ahead of `next`). Pieces of UTF-16 start at even offsets.
+uint32_t unicodeSeamShift(UnicodeForm form, const uint8_t (&before)[2], const uint8_t* next, uint32_t nextLength);
+
+// Decodes one such piece of a payload, as decodeUnicode does a whole book.
+DecodedText decodeUnicodePiece(UnicodeForm form, const uint8_t* in, uint32_t size, uint8_t* out);

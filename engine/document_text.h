@@ -16,10 +16,25 @@ struct DocumentText {
 struct ImportResult {
     DocumentText text;
     uint32_t fileSize;
-    // False when the buffer for the text could not be had; `text` is then
-    // empty and nothing needs releasing.
+    // False when the buffer for the text could not be had or the book could
+    // not be read; `text` is then empty and nothing needs releasing.
     bool ok;
 };
+
+// Where the import reads a book from: the file through views of bounded
+// size, or bytes already in memory.
+class BookSource {
+public:
+    // Reads `size` bytes from `offset` into `to`, never more than
+    // kReadBlock at once; false when they cannot be read. Called from
+    // several threads at once, each for bytes of its own.
+    virtual bool read(uint32_t offset, uint32_t size, uint8_t* to) = 0;
+
+protected:
+    ~BookSource() = default;
+};
+
+constexpr uint32_t kReadBlock = 4u << 20;
 
 constexpr uint32_t kImportSlack = 20000;
 
@@ -33,6 +48,12 @@ ImportResult importText(const uint8_t* file, uint32_t size);
 // for Utf8, decoded before the paragraphs are joined. `fileSize` stays the
 // file's size.
 ImportResult importText(const uint8_t* file, uint32_t size, TextEncoding encoding,
+                        UnicodeForm form = UnicodeForm::ByMark);
+
+// The same, the book's `size` bytes read from `source` straight into the
+// text's own buffer and joined there: no more of the file is held at once
+// than the blocks being read.
+ImportResult importBook(BookSource& source, uint32_t size, TextEncoding encoding,
                         UnicodeForm form = UnicodeForm::ByMark);
 
 void releaseDocumentText(DocumentText& text);

@@ -1,10 +1,7 @@
-#include "engine/document_text.h"
+#include "engine/reflow.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-
-#include "engine/zero_buffer.h"
 
 namespace {
 
@@ -13,61 +10,58 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kSpace = 0x20;
 
-// A single space, a CR LF or the four spaces of a TAB reserve this much.
-constexpr uint32_t kSmallAppend = 100;
-
 bool endsSentence(uint8_t b)
 {
     // Full stop, !, ?, the Windows-1251 ellipsis, colon, semicolon.
     return b == 0x2E || b == 0x21 || b == 0x3F || b == 0x85 || b == 0x3A || b == 0x3B;
 }
 
-class Appender {
+// Writes one piece of the text into the room its bound gave it. The rules
+// never exceed the bound; a write past it fails rather than spill into the
+// next piece. The piece may be joined in place, its text written over its
+// own bytes already read: hence memmove.
+class RegionWriter {
 public:
-    // A fixed buffer never moves: the text being joined may lie in it.
-    Appender(ZeroBuffer& buffer, bool growable) : buffer_(buffer), growable_(growable) {}
+    RegionWriter(uint8_t* at, uint64_t room) : start_(at), at_(at), end_(at + room) {}
 
-    bool bytes(const uint8_t* from, uint32_t n)
-    {
-        if (!reserve(n))
-            return false;
-        if (n)
-            std::memmove(buffer_.bytes + used_, from, n);
-        used_ += n;
-        return true;
-    }
-
-    bool small(const char* from, uint32_t n)
-    {
-        if (!reserve(kSmallAppend))
-            return false;
-        std::memcpy(buffer_.bytes + used_, from, n);
-        used_ += n;
-        return true;
-    }
-
-    bool space() { return small(" ", 1); }
-    bool crlf() { return small("\r\n", 2); }
-    bool tab() { return small("    ", 4); }
-    uint32_t used() const { return used_; }
+    bool bytes(const uint8_t* from, uint32_t n) { return put(from, n); }
+    bool space() { return put(reinterpret_cast<const uint8_t*>(" "), 1); }
+    bool crlf() { return put(reinterpret_cast<const uint8_t*>("\r\n"), 2); }
+    bool tab() { return put(reinterpret_cast<const uint8_t*>("    "), 4); }
+    uint32_t used() const { return uint32_t(at_ - start_); }
 
 private:
-    bool reserve(uint32_t n)
+    bool put(const uint8_t* from, uint32_t n)
     {
-        // The common case, room to spare, without a call.
-        return uint64_t(used_) + n + kHeadroom < buffer_.capacity ||
-               (growable_ && reserveZeroBuffer(buffer_, used_, n));
+        if (n > uint64_t(end_ - at_))
+            return false;
+        if (n)
+            std::memmove(at_, from, n);
+        at_ += n;
+        return true;
     }
 
-    ZeroBuffer& buffer_;
-    bool growable_;
-    uint32_t used_ = 0;
+    uint8_t* start_;
+    uint8_t* at_;
+    uint8_t* end_;
 };
 
-// How the book ends its lines: CR LF when it has at least one such pair,
-// else LF when it has any, else CR. Each of the other two is read as if
-// every one of its line ends were a CR LF.
-enum class LineEnd { CrLf, Lf, Cr };
+} // namespace
+
+bool hasCrLfPair(const uint8_t* bytes, uint32_t size)
+{
+    uint32_t from = 0;
+    while (from < size) {
+        const void* hit = std::memchr(bytes + from, kCr, size - from);
+        if (!hit)
+            return false;
+        const uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - bytes);
+        if (cr + 1 < size && bytes[cr + 1] == kLf)
+            return true;
+        from = cr + 1;
+    }
+    return false;
+}
 
 LineEnd findLineEnd(const uint8_t* file, uint32_t size)
 {
@@ -88,17 +82,6 @@ LineEnd findLineEnd(const uint8_t* file, uint32_t size)
     return anyCr ? LineEnd::Cr : LineEnd::CrLf;
 }
 
-// The same from the counts the decoding made: only a book with both CR
-// and LF bytes needs to be searched for a pair.
-LineEnd lineEndOf(const DecodedText& decoded, const uint8_t* text)
-{
-    if (decoded.carriageReturns == 0)
-        return decoded.lineFeeds != 0 ? LineEnd::Lf : LineEnd::CrLf;
-    if (decoded.lineFeeds == 0)
-        return LineEnd::Cr;
-    return findLineEnd(text, decoded.length);
-}
-
 // Most books have no TAB at all: memchr passes over the stretches between
 // rare bytes fastest, and a byte found to be frequent is counted plainly.
 uint64_t countByte(const uint8_t* from, const uint8_t* to, uint8_t b)
@@ -117,6 +100,8 @@ uint64_t countByte(const uint8_t* from, const uint8_t* to, uint8_t b)
     }
     return count;
 }
+
+namespace {
 
 template <LineEnd kEnd> constexpr uint32_t kEndLength = kEnd == LineEnd::CrLf ? 2 : 1;
 
@@ -191,14 +176,20 @@ uint32_t trimSpaces(const uint8_t* file, uint32_t from, uint32_t end)
     return end;
 }
 
-template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, bool mayHaveTabs, Appender& out)
+// Joins the lines of [0, to). `to` is the end of the text (`size`) or a
+// line start where no paragraph end is pending (see quietCut), followed by
+// `size - to` bytes of the next piece that the rules look at.
+template <LineEnd kEnd>
+bool reflow(const uint8_t* file, uint32_t size, uint32_t to, bool bookStart, bool mayHaveTabs, RegionWriter& out)
 {
     constexpr uint32_t kStep = kEndLength<kEnd>;
-    SegmentScanner<kEnd> scanner(file, size, mayHaveTabs);
+    SegmentScanner<kEnd> scanner(file, to, mayHaveTabs);
     bool breakPending = false;
     uint32_t pos = 0;
 
     for (;;) {
+        if (pos == to && to != size)
+            return true;
         const uint32_t crlf = scanner.nextLineEnd(pos);
         const uint32_t tab = scanner.nextTab(pos);
 
@@ -209,8 +200,8 @@ template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, bool may
             continue;
         }
 
-        if (crlf == size) {
-            const uint32_t end = trimSpaces(file, pos, size);
+        if (crlf == to) {
+            const uint32_t end = trimSpaces(file, pos, to);
             return out.bytes(file + pos, end - pos);
         }
 
@@ -233,7 +224,7 @@ template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, bool may
         if (breakPending) {
             breakPending = false;
             ok = out.crlf();
-        } else if (end == pos && pos == 0) {
+        } else if (end == pos && pos == 0 && bookStart) {
             ok = out.space();
         } else if (end > pos && endsSentence(file[end - 1])) {
             ok = out.crlf();
@@ -248,116 +239,70 @@ template <LineEnd kEnd> bool reflow(const uint8_t* file, uint32_t size, bool may
     }
 }
 
-bool reflowAny(const uint8_t* file, uint32_t size, LineEnd lineEnd, bool mayHaveTabs, Appender& out)
+// The first line end at or after `at`: where its bytes begin, or `size`.
+template <LineEnd kEnd> uint32_t lineEndFrom(const uint8_t* file, uint32_t size, uint32_t at)
 {
-    switch (lineEnd) {
-    case LineEnd::Lf:
-        return reflow<LineEnd::Lf>(file, size, mayHaveTabs, out);
-    case LineEnd::Cr:
-        return reflow<LineEnd::Cr>(file, size, mayHaveTabs, out);
-    default:
-        return reflow<LineEnd::CrLf>(file, size, mayHaveTabs, out);
+    while (at < size) {
+        const void* hit = std::memchr(file + at, kEnd == LineEnd::Lf ? kLf : kCr, size - at);
+        if (!hit)
+            return size;
+        const uint32_t found = uint32_t(static_cast<const uint8_t*>(hit) - file);
+        if (kEnd != LineEnd::CrLf || (found + 1 < size && file[found + 1] == kLf))
+            return found;
+        at = found + 1;
     }
+    return size;
+}
+
+template <LineEnd kEnd> uint32_t quietCutAt(const uint8_t* bytes, uint32_t length)
+{
+    constexpr uint32_t kStep = kEndLength<kEnd>;
+    uint32_t end = lineEndFrom<kEnd>(bytes, length, 0);
+    while (end < length) {
+        const uint32_t start = end + kStep;
+        end = lineEndFrom<kEnd>(bytes, length, start);
+        const uint32_t cut = end + kStep;
+        if (end >= length || cut + kLookahead > length)
+            return length;
+        const bool takesPending = end > start && bytes[end - 1] != kTab;
+        if (takesPending && !isLineEnd<kEnd>(bytes, length, cut))
+            return cut;
+    }
+    return length;
 }
 
 } // namespace
 
-ImportResult importText(const uint8_t* file, uint32_t size)
+bool reflowPiece(const ReflowPiece& piece, uint8_t* out, uint64_t room, uint32_t& written)
 {
-    ImportResult result = {};
-    result.fileSize = size;
-
-    const LineEnd lineEnd = findLineEnd(file, size);
-    // Each TAB grows by three bytes and each bare line end by one: room for
-    // them from the start, so the buffer is never grown, and never copied
-    // while the file is still mapped beside it.
-    const uint64_t tabs = size ? countByte(file, file + size, kTab) : 0;
-    uint64_t bareEnds = 0;
-    if (lineEnd != LineEnd::CrLf && size)
-        bareEnds = countByte(file, file + size, lineEnd == LineEnd::Lf ? kLf : kCr);
-
-    ZeroBuffer buffer;
-    if (!allocZeroBuffer(buffer, uint64_t(size) + 3 * tabs + bareEnds + kImportSlack))
-        return result;
-
-    Appender out(buffer, true);
-    if (size != 0 && !reflowAny(file, size, lineEnd, tabs != 0, out)) {
-        releaseZeroBuffer(buffer);
-        return result;
+    RegionWriter writer(out, room);
+    const uint32_t size = piece.length + piece.lookahead;
+    bool ok;
+    switch (piece.lineEnd) {
+    case LineEnd::Lf:
+        ok = reflow<LineEnd::Lf>(piece.bytes, size, piece.length, piece.bookStart, piece.mayHaveTabs, writer);
+        break;
+    case LineEnd::Cr:
+        ok = reflow<LineEnd::Cr>(piece.bytes, size, piece.length, piece.bookStart, piece.mayHaveTabs, writer);
+        break;
+    default:
+        ok = reflow<LineEnd::CrLf>(piece.bytes, size, piece.length, piece.bookStart, piece.mayHaveTabs, writer);
+        break;
     }
-
-    result.text.bytes = buffer.bytes;
-    result.text.length = out.used();
-    result.text.capacity = buffer.capacity;
-    result.ok = true;
-    return result;
+    written = writer.used();
+    return ok;
 }
 
-ImportResult importText(const uint8_t* file, uint32_t size, TextEncoding encoding, UnicodeForm form)
+uint32_t quietCut(const uint8_t* bytes, uint32_t length, LineEnd lineEnd)
 {
-    if (encoding != TextEncoding::Utf8) {
-        ImportResult result = importText(file, size);
-        if (result.ok)
-            convertCodePage(result.text.bytes, result.text.length, encoding);
-        return result;
+    switch (lineEnd) {
+    case LineEnd::Lf:
+        return quietCutAt<LineEnd::Lf>(bytes, length);
+    case LineEnd::Cr:
+        return quietCutAt<LineEnd::Cr>(bytes, length);
+    default:
+        return quietCutAt<LineEnd::CrLf>(bytes, length);
     }
-    ImportResult result = {};
-    result.fileSize = size;
-    if (size == 0)
-        return importText(nullptr, 0);
-
-    // The text is decoded kImportSlack bytes into its own buffer and joined
-    // from there to the buffer's start. The joining writes behind its
-    // reading as long as the text grows by less than that: only TABs (by
-    // three bytes) and bare line ends (by one) make it longer. When the
-    // growth is larger the decoded text is moved up out of the way first.
-    ZeroBuffer buffer;
-    if (!allocZeroBuffer(buffer, uint64_t(size) + kImportSlack))
-        return result;
-    uint32_t offset = kImportSlack;
-    const DecodedText decoded = decodeUnicode(file, size, form, buffer.bytes + offset);
-    const uint32_t length = decoded.length;
-    const LineEnd lineEnd = lineEndOf(decoded, buffer.bytes + offset);
-    uint64_t growth = 3 * uint64_t(decoded.tabs);
-    if (lineEnd == LineEnd::Lf)
-        growth += decoded.lineFeeds;
-    else if (lineEnd == LineEnd::Cr)
-        growth += decoded.carriageReturns;
-
-    if (growth + kSmallAppend + kHeadroom >= kImportSlack) {
-        const uint64_t moved = growth + kImportSlack;
-        if (moved + length <= buffer.capacity) {
-            std::memmove(buffer.bytes + moved, buffer.bytes + offset, length);
-        } else {
-            ZeroBuffer larger;
-            if (!allocZeroBuffer(larger, moved + length)) {
-                releaseZeroBuffer(buffer);
-                return result;
-            }
-            std::memcpy(larger.bytes + moved, buffer.bytes + offset, length);
-            releaseZeroBuffer(buffer);
-            buffer = larger;
-        }
-        offset = uint32_t(moved);
-    }
-
-    Appender out(buffer, false);
-    if (length != 0 && !reflowAny(buffer.bytes + offset, length, lineEnd, decoded.tabs != 0, out)) {
-        releaseZeroBuffer(buffer);
-        return result;
-    }
-    // Zero what the decoding left behind the text: the decoded bytes and
-    // the few the decoder may write past them. The pages beyond were never
-    // touched and are zero still.
-    const uint32_t used = out.used();
-    const uint32_t written = uint32_t(std::min<uint64_t>(uint64_t(offset) + length + 8, buffer.capacity));
-    if (used < written)
-        std::memset(buffer.bytes + used, 0, written - used);
-    result.text.bytes = buffer.bytes;
-    result.text.length = used;
-    result.text.capacity = buffer.capacity;
-    result.ok = true;
-    return result;
 }
 
 void releaseDocumentText(DocumentText& text)

@@ -424,3 +424,49 @@ DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, 
         return decodeInPieces(Payload::Utf8, file, size, out);
     }
 }
+
+UnicodePayload unicodePayloadOf(const uint8_t* head, uint32_t headLength, UnicodeForm form)
+{
+    const bool markLe = headLength >= 2 && head[0] == 0xFF && head[1] == 0xFE;
+    const bool markBe = headLength >= 2 && head[0] == 0xFE && head[1] == 0xFF;
+    if (form == UnicodeForm::ByMark)
+        form = markLe ? UnicodeForm::Utf16Le : markBe ? UnicodeForm::Utf16Be : UnicodeForm::Utf8;
+    switch (form) {
+    case UnicodeForm::Utf16Le:
+        return {form, markLe ? 2u : 0u};
+    case UnicodeForm::Utf16Be:
+        return {form, markBe ? 2u : 0u};
+    default:
+        return {UnicodeForm::Utf8,
+                headLength >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF ? 3u : 0u};
+    }
+}
+
+uint32_t unicodeSeamShift(UnicodeForm form, const uint8_t (&before)[2], const uint8_t* next, uint32_t nextLength)
+{
+    uint32_t shift = 0;
+    if (form != UnicodeForm::Utf16Le && form != UnicodeForm::Utf16Be) {
+        while (shift < nextLength && (next[shift] & 0xC0) == 0x80)
+            ++shift;
+        return shift;
+    }
+    const bool littleEndian = form == UnicodeForm::Utf16Le;
+    uint8_t high = littleEndian ? before[1] : before[0];
+    while (shift + 2 <= nextLength && (high & 0xFC) == 0xD8) {
+        high = littleEndian ? next[shift + 1] : next[shift];
+        shift += 2;
+    }
+    return shift;
+}
+
+DecodedText decodeUnicodePiece(UnicodeForm form, const uint8_t* in, uint32_t size, uint8_t* out)
+{
+    switch (form) {
+    case UnicodeForm::Utf16Le:
+        return decodeUtf16(in, size, false, out);
+    case UnicodeForm::Utf16Be:
+        return decodeUtf16(in, size, true, out);
+    default:
+        return decodeUtf8(in, size, out);
+    }
+}

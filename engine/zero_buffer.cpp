@@ -24,6 +24,18 @@ void releaseZeroBuffer(ZeroBuffer& buffer)
     buffer.capacity = 0;
 }
 
+void shrinkZeroBuffer(ZeroBuffer& buffer, uint64_t capacity)
+{
+    if (capacity == 0 || capacity >= buffer.capacity)
+        return;
+    // realloc keeps the bytes, wherever the block ends up.
+    void* memory = std::realloc(buffer.bytes, static_cast<size_t>(capacity));
+    if (!memory)
+        return;
+    buffer.bytes = static_cast<uint8_t*>(memory);
+    buffer.capacity = static_cast<uint32_t>(capacity);
+}
+
 uint64_t zeroBufferStep(uint64_t capacity)
 {
     // Steps of kGrowStep, but a large buffer takes a quarter of its size in

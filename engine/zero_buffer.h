@@ -17,6 +17,10 @@ constexpr uint32_t kHeadroom = 100;
 bool allocZeroBuffer(ZeroBuffer& buffer, uint64_t capacity);
 void releaseZeroBuffer(ZeroBuffer& buffer);
 
+// Gives back the memory past `capacity`, which must not be larger than the
+// buffer; the bytes kept stay where they are. Kept whole when that fails.
+void shrinkZeroBuffer(ZeroBuffer& buffer, uint64_t capacity);
+
 // How much a buffer of `capacity` bytes grows by in one step.
 uint64_t zeroBufferStep(uint64_t capacity);
 

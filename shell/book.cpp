@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "autoscroll/autoscroll.h"
@@ -10,6 +11,7 @@
 #include "persist/settings_file.h"
 #include "res/resource.h"
 #include "shell/app.h"
+#include "shell/mapped_file_source.h"
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/wait_cursor.h"
@@ -43,23 +45,45 @@ struct EncodingRequest {
     bool find;
 };
 
+// The detection reads a sample: the head of the file and blocks spread
+// over the rest.
+DetectedEncoding detectFileEncoding(MappedFileSource& source, uint32_t size)
+{
+    SampleBlock blocks[kMaxSampleBlocks];
+    const size_t count = detectionSample(size, blocks);
+    uint32_t total = 0;
+    for (size_t k = 0; k < count; ++k)
+        total += blocks[k].length;
+    auto* sample = static_cast<uint8_t*>(std::malloc(total ? total : 1));
+    if (!sample)
+        return DetectedEncoding::Ansi;
+    uint32_t at = 0;
+    bool read = true;
+    for (size_t k = 0; k < count && read; ++k) {
+        blocks[k].bytes = sample + at;
+        read = source.read(uint32_t(blocks[k].offset), blocks[k].length, sample + at);
+        at += blocks[k].length;
+    }
+    const DetectedEncoding found = read ? detectEncodingOfSample(blocks, count) : DetectedEncoding::Ansi;
+    std::free(sample);
+    return found;
+}
+
 // How the bytes are read. Under UTF-8 a file that the detection finds to be
 // UTF-16 without a mark is read as UTF-16; so the detection runs for that
-// too, on a sample of the mapped file, which the import then reads whole.
-ImportEncoding importEncodingFor(const EncodingRequest& request, const uint8_t* bytes, uint32_t size)
+// too.
+ImportEncoding importEncodingFor(const EncodingRequest& request, MappedFileSource& source, uint32_t size)
 {
     if (!request.chosen && !request.find)
         return {TextEncoding::Ansi, UnicodeForm::ByMark};
     if (request.chosen && request.encoding != TextEncoding::Utf8)
         return {request.encoding, UnicodeForm::ByMark};
-    const ImportEncoding found = importEncodingOf(detectEncoding(bytes, size));
+    const ImportEncoding found = importEncodingOf(detectFileEncoding(source, size));
     if (!request.chosen)
         return found;
     return {TextEncoding::Utf8, found.encoding == TextEncoding::Utf8 ? found.form : UnicodeForm::ByMark};
 }
 
-// The book is mapped read-only and without a name: a named mapping could
-// be another program's object with another file in it.
 bool importFile(HANDLE file, const EncodingRequest& request, ImportResult& result, TextEncoding& encoding)
 {
     DWORD high = 0;
@@ -73,18 +97,17 @@ bool importFile(HANDLE file, const EncodingRequest& request, ImportResult& resul
         result = importText(nullptr, 0);
         return result.ok;
     }
+    // Read-only and without a name: a named mapping could be another
+    // program's object with another file in it.
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapping)
         return false;
-    const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    if (view) {
-        const ImportEncoding how = importEncodingFor(request, view, size);
-        encoding = how.encoding;
-        result = importText(view, size, how.encoding, how.form);
-        UnmapViewOfFile(view);
-    }
+    MappedFileSource source(mapping);
+    const ImportEncoding how = importEncodingFor(request, source, size);
+    encoding = how.encoding;
+    result = importBook(source, size, how.encoding, how.form);
     CloseHandle(mapping);
-    return view && result.ok;
+    return result.ok;
 }
 
 HANDLE openBookFile(const char* path)

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "engine/document_text.h"
+#include "engine/parallel.h"
+#include "tests/support/threads.h"
 #include "tests/support/notation.h"
 
 namespace {
@@ -17,6 +24,12 @@ struct ImportedText {
 
     ImportResult result;
 };
+
+// Every case is joined on 1, 2, 3 and 7 threads, with no book too small
+// to be cut: the pieces must join into the one-thread text exactly.
+class Reflow : public EachThreadCount {};
+
+INSTANTIATE_TEST_SUITE_P(Threads, Reflow, eachThreadCount(), threadsName);
 
 struct ReflowCase {
     const char* file;
@@ -63,7 +76,7 @@ const ReflowCase kReflowCases[] = {
     {"end⇥␣␣", "end␣␣␣␣"},
 };
 
-TEST(Reflow, FollowsTheParagraphRules)
+TEST_P(Reflow, FollowsTheParagraphRules)
 {
     for (const ReflowCase& row : kReflowCases) {
         ImportedText imported(bytesOf(row.file));
@@ -73,7 +86,7 @@ TEST(Reflow, FollowsTheParagraphRules)
     }
 }
 
-TEST(Reflow, EmptyFileGivesEmptyTextWithInitialCapacity)
+TEST_P(Reflow, EmptyFileGivesEmptyTextWithInitialCapacity)
 {
     ImportedText imported(Bytes{});
     ASSERT_TRUE(imported.result.ok);
@@ -83,7 +96,7 @@ TEST(Reflow, EmptyFileGivesEmptyTextWithInitialCapacity)
     EXPECT_NE(imported.result.text.bytes, nullptr);
 }
 
-TEST(Reflow, BufferStartsAtFileSizePlus20000AndIsZeroBehindTheText)
+TEST_P(Reflow, BufferStartsAtFileSizePlus20000AndIsZeroBehindTheText)
 {
     const Bytes file = bytesOf("Hello.¶World");
     ImportedText imported(file);
@@ -92,7 +105,7 @@ TEST(Reflow, BufferStartsAtFileSizePlus20000AndIsZeroBehindTheText)
         ASSERT_EQ(imported.result.text.bytes[k], 0) << k;
 }
 
-TEST(Reflow, SevenThousandTabsGetTheirRoomAtOnceAndKeepEveryByte)
+TEST_P(Reflow, SevenThousandTabsGetTheirRoomAtOnceAndKeepEveryByte)
 {
     Bytes file(7000, 0x09);
     const Bytes tail = bytesOf("text");
@@ -108,7 +121,7 @@ TEST(Reflow, SevenThousandTabsGetTheirRoomAtOnceAndKeepEveryByte)
     EXPECT_EQ(notationOf(text.bytes + 28000, 4), "text");
 }
 
-TEST(Reflow, ThirtyThousandTabsInShortLinesStayInsideTheBuffer)
+TEST_P(Reflow, ThirtyThousandTabsInShortLinesStayInsideTheBuffer)
 {
     // Every line adds three bytes; the buffer grows several times, and ASan
     // sees any write past its end.
@@ -128,7 +141,7 @@ TEST(Reflow, ThirtyThousandTabsInShortLinesStayInsideTheBuffer)
         ASSERT_EQ(text[k], expectedLine[k % expectedLine.size()]) << k;
 }
 
-TEST(Reflow, LongLineWithoutSpaceAndOnlyCrLfPairsAreCopiedWhole)
+TEST_P(Reflow, LongLineWithoutSpaceAndOnlyCrLfPairsAreCopiedWhole)
 {
     Bytes line(3 * 1024 * 1024, 'w');
     ImportedText longLine(line);
@@ -220,7 +233,7 @@ Bytes reflowByTheRules(const Bytes& file)
     }
 }
 
-TEST(Reflow, MatchesTheRulesOnRandomFiles)
+TEST_P(Reflow, MatchesTheRulesOnRandomFiles)
 {
     // A small alphabet makes every rule fire often, lone CR and LF included;
     // every third file has only LF or only CR line ends.
@@ -238,6 +251,112 @@ TEST(Reflow, MatchesTheRulesOnRandomFiles)
         ASSERT_TRUE(imported.result.ok);
         ASSERT_EQ(notationOf(imported.bytes()), notationOf(reflowByTheRules(file)))
             << "file: " << notationOf(file);
+    }
+}
+
+// Texts built so that every rule fires near every place a cut can fall:
+// runs of empty lines, lines of spaces, lines of TABs or ending in one,
+// sentence ends and indented lines, in each of the three line ends. Joined
+// in pieces they must give the one-thread text byte for byte.
+TEST_P(Reflow, PiecesJoinIntoTheOneThreadText)
+{
+    const char* const lines[] = {"", "", "␣␣", "⇥", "a⇥", "⇥b", "word␣word", "end.", "x:", "␣indented", "⇥tabbed",
+                                 "y\x85", "␣", "long␣line␣of␣words␣here", "q␍r", "s␊t"};
+    const char* const ends[] = {"¶", "␊", "␍"};
+    std::mt19937 random(GetParam() * 7919);
+    for (int round = 0; round < 3000; ++round) {
+        const Bytes lineEnd = bytesOf(ends[round % 3]);
+        Bytes file;
+        const int count = 1 + int(random() % 60);
+        for (int k = 0; k < count; ++k) {
+            const Bytes line = bytesOf(lines[random() % (sizeof lines / sizeof lines[0])]);
+            file.insert(file.end(), line.begin(), line.end());
+            if (k + 1 < count || random() % 2)
+                file.insert(file.end(), lineEnd.begin(), lineEnd.end());
+        }
+        gParallel = {1, 0};
+        const Bytes single = ImportedText(file).bytes();
+        gParallel = {GetParam(), 0};
+        ImportedText pieces(file);
+        ASSERT_TRUE(pieces.result.ok);
+        ASSERT_EQ(notationOf(pieces.bytes()), notationOf(single)) << "file: " << notationOf(file);
+        for (uint32_t k = pieces.result.text.length; k < pieces.result.text.capacity; ++k)
+            ASSERT_EQ(pieces.result.text.bytes[k], 0) << "behind the text, at " << k << " of " << notationOf(file);
+    }
+}
+
+TEST_P(Reflow, GrowthJustInsideAndJustPastTheRoomBeforeThePieceJoinsByTheRules)
+{
+    // Each line grows by four bytes, its TAB by three and its bare line end,
+    // a paragraph end before the next indented line, by one: around 5000
+    // of them fill the 20000 bytes the book is read behind.
+    for (uint32_t lines : {4970u, 4975u, 4976u, 5500u}) {
+        Bytes file;
+        const Bytes line = bytesOf("⇥a␊");
+        for (uint32_t k = 0; k < lines; ++k)
+            file.insert(file.end(), line.begin(), line.end());
+        ImportedText imported(file);
+        ASSERT_TRUE(imported.result.ok);
+        ASSERT_EQ(notationOf(imported.bytes()), notationOf(reflowByTheRules(file))) << lines;
+        for (uint32_t k = imported.result.text.length; k < imported.result.text.capacity; ++k)
+            ASSERT_EQ(imported.result.text.bytes[k], 0) << lines << " at " << k;
+    }
+}
+
+// A book read through a source that keeps a record of every read, and that
+// can be made to fail at one of them.
+class RecordingSource : public BookSource {
+public:
+    RecordingSource(const Bytes& file, int failAt) : file_(file), failAt_(failAt) {}
+    bool read(uint32_t offset, uint32_t size, uint8_t* to) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reads_.push_back({offset, size});
+        if (int(reads_.size()) - 1 == failAt_)
+            return false;
+        std::memcpy(to, file_.data() + offset, size);
+        return true;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> reads() const { return reads_; }
+
+private:
+    const Bytes& file_;
+    int failAt_;
+    std::mutex mutex_;
+    std::vector<std::pair<uint32_t, uint32_t>> reads_;
+};
+
+TEST_P(Reflow, ABookIsReadOnceInBlocksAndAFailedReadFailsTheImport)
+{
+    // Lines of TABs, bare line ends and sentences, over two read blocks.
+    Bytes file;
+    const Bytes line = bytesOf("⇥Текст␣строки␣и␣ещё.␊");
+    while (file.size() < 2 * kReadBlock + 12345)
+        file.insert(file.end(), line.begin(), line.end());
+    const Bytes expected = ImportedText(file).bytes();
+
+    RecordingSource source(file, -1);
+    ImportResult result = importBook(source, uint32_t(file.size()), TextEncoding::Ansi);
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(Bytes(result.text.bytes, result.text.bytes + result.text.length) == expected);
+    releaseDocumentText(result.text);
+    auto reads = source.reads();
+    std::sort(reads.begin(), reads.end());
+    uint64_t covered = 0;
+    for (const auto& read : reads) {
+        EXPECT_EQ(read.first, covered) << "read twice, or a gap before it";
+        EXPECT_LE(read.second, kReadBlock);
+        covered = read.first + uint64_t(read.second);
+    }
+    EXPECT_EQ(covered, file.size());
+
+    for (int failAt = 0; failAt < int(reads.size()); ++failAt) {
+        for (TextEncoding encoding : {TextEncoding::Ansi, TextEncoding::Koi8r, TextEncoding::Utf8}) {
+            RecordingSource failing(file, failAt);
+            ImportResult failed = importBook(failing, uint32_t(file.size()), encoding);
+            EXPECT_FALSE(failed.ok) << "read " << failAt;
+            EXPECT_EQ(failed.text.bytes, nullptr);
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/book.h"
+#include "shell/mapped_file_source.h"
 #include "shell/pending_open.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
@@ -101,13 +102,24 @@ TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
     const zp::MemoryCounters opened = zp::memoryCounters();
     const char* name = std::strrchr(path.c_str(), '\\');
     const std::string largeTitle = std::string("Zorvaline - ") + (name ? name + 1 : path.c_str());
-    Outcome reencode = {};
+    // Read again each way while it is on screen: its text and the new one
+    // at once. Back in Windows-1251 the place is where it was.
+    const struct {
+        const char* name;
+        WPARAM command;
+    } ways[] = {{"866", IDM_ENC_ASCII}, {"KOI8R", IDM_ENC_KOI8R}, {"UTF8", IDM_ENC_UTF8}, {"ANSI", IDM_ENC_ANSI}};
+    Outcome reencodes[4] = {};
     uint32_t lines = 0;
+    bool placeKept = false;
     if (open.opened) {
         EXPECT_EQ(gBook.bookFileSize, uint32_t(bytes));
         lines = gViewport.lineCount;
-        // Read again while it is on screen: its text and the new one at once.
-        reencode = timeMessage(WM_COMMAND, IDM_ENC_KOI8R);
+        for (int k = 0; k < 5; ++k)
+            zw::pressKey(VK_NEXT);
+        const uint32_t place = gViewport.readingOffset;
+        for (int k = 0; k < 4; ++k)
+            reencodes[k] = timeMessage(WM_COMMAND, ways[k].command);
+        placeKept = gViewport.readingOffset == place;
         expectTheWindowWorks(largeTitle);
     } else {
         EXPECT_EQ(open.messages, 1u) << "the open error, once";
@@ -117,9 +129,13 @@ TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
 
     std::printf("large book %.0f MB (%llu bytes): %s, %.0f ms from the command to the page painted", bytes / 1e6,
                 static_cast<unsigned long long>(bytes), open.opened ? "opened" : "open error", open.toFirstPage);
-    if (open.opened)
-        std::printf(", %u lines; re-encode KOI8R %s in %.0f ms", unsigned(lines),
-                    reencode.opened ? "done" : "gave the open error", reencode.toFirstPage);
+    if (open.opened) {
+        std::printf(", %u lines; re-encoded", unsigned(lines));
+        for (int k = 0; k < 4; ++k)
+            std::printf(" %s %s %.0f ms%s", ways[k].name, reencodes[k].opened ? "in" : "FAILED after",
+                        reencodes[k].toFirstPage, k < 3 ? "," : "");
+        std::printf("; place %s", placeKept ? "kept" : "LOST");
+    }
     std::printf("\n");
     std::printf("  before: %s\n", zp::describe(before).c_str());
     std::printf("  after:  %s\n", zp::describe(opened).c_str());
@@ -142,12 +158,11 @@ TEST_F(LargeBookMeasure, DISABLED_ImportTheBookNamedInZorvaLargeBook)
     const DWORD size = GetFileSize(file, nullptr);
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     ASSERT_NE(mapping, nullptr);
-    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    ASSERT_NE(view, nullptr);
+    MappedFileSource source(mapping);
 
     const auto t0 = Clock::now();
-    ImportResult imported = importText(static_cast<const uint8_t*>(view), size,
-                                       utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, UnicodeForm::ByMark);
+    ImportResult imported =
+        importBook(source, size, utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, UnicodeForm::ByMark);
     const double importMs = millisecondsSince(t0);
     ASSERT_TRUE(imported.ok);
     const auto t1 = Clock::now();
@@ -158,7 +173,6 @@ TEST_F(LargeBookMeasure, DISABLED_ImportTheBookNamedInZorvaLargeBook)
                 size / 1e6, static_cast<unsigned long>(size), importMs, layoutMs, unsigned(lineCount(table)));
     releaseLineTable(table);
     releaseDocumentText(imported.text);
-    UnmapViewOfFile(view);
     CloseHandle(mapping);
     CloseHandle(file);
 }

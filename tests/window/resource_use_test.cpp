@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "engine/parallel.h"
 #include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/book_files.h"
@@ -170,7 +171,7 @@ TEST_F(ResourceUse, FailedOpensOfAFileTooLargeToReadLeaveNothingBehind)
 
 // Takes the whole free address space in reserved blocks, then gives back
 // one hole of `holeBytes` and some room elsewhere for the window system's
-// small needs: a book whose mapping fits the hole but not its text too.
+// small needs: a book whose text fits the hole but not its line table too.
 class AddressSpaceHog {
 public:
     explicit AddressSpaceHog(uint32_t holeBytes)
@@ -231,6 +232,9 @@ TEST_F(ResourceUse, NoRoomForTheTextOfAMappedBookGivesTheOpenErrorAndKeepsNothin
         zb::openByPath(folder_.path("нет такой.txt"));
         zb::expectOpenError(messages.finish());
     }
+    // So do the engine's workers, started by the first big book and kept.
+    auto nothing = [](unsigned) {};
+    forEachPiece(kMaxWorkThreads, nothing);
     const Snapshot before = snapshot();
     const uint8_t* text = gDocument.bytes;
     {

@@ -15,6 +15,7 @@
 #include "engine/justify.h"
 #include "engine/line_table.h"
 #include "engine/parallel.h"
+#include "tools/zorva-lines/book_file.h"
 
 namespace {
 
@@ -233,11 +234,11 @@ void appendAdvances(std::string& out, const DocumentText& text, const ScreenLine
 
 // As the reader opens a book: UTF-8 also reads UTF-16 without a mark when
 // the detection recognises it, since no mark can tell that.
-ImportEncoding importEncodingFor(const Options& options, const std::vector<uint8_t>& file)
+ImportEncoding importEncodingFor(const Options& options, BookFile& file)
 {
     if (!options.findEncoding && options.encoding != TextEncoding::Utf8)
         return {options.encoding, UnicodeForm::ByMark};
-    const ImportEncoding found = importEncodingOf(detectEncoding(file.data(), file.size()));
+    const ImportEncoding found = importEncodingOf(file.detect());
     if (options.findEncoding)
         return found;
     const bool utf16 = found.form == UnicodeForm::Utf16Le || found.form == UnicodeForm::Utf16Be;
@@ -259,24 +260,23 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (!parseArguments(argc, argv, options, failure))
         return report(err, failure.message + "\n" + kUsage);
 
-    std::vector<uint8_t> file;
+    BookFile file;
     if (options.detect) {
-        if (!readFile(options.file, file, failure))
+        if (!file.open(options.file, failure.message))
             return report(err, failure.message);
-        out << detectedEncodingName(detectEncoding(file.data(), file.size())) << '\n';
+        out << detectedEncodingName(file.detect()) << '\n';
         out.flush();
         return out ? 0 : 2;
     }
     gParallel.threads = options.threads;
     static CharWidthTable widths;
-    if (!readWidths(options, widths, failure) || !readFile(options.file, file, failure))
+    if (!readWidths(options, widths, failure) || !file.open(options.file, failure.message))
         return report(err, failure.message);
 
     const ImportEncoding as = importEncodingFor(options, file);
-    ImportResult imported = importText(file.data(), static_cast<uint32_t>(file.size()), as.encoding, as.form);
+    ImportResult imported = importBook(file, file.size(), as.encoding, as.form);
     if (!imported.ok)
-        return report(err, "not enough memory for the text");
-    file = std::vector<uint8_t>();
+        return report(err, "not enough memory for the text, or the book cannot be read");
     DocumentText& text = imported.text;
 
     LineTable table = layoutLines(text.bytes, text.length, widths, options.width);
