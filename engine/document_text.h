@@ -19,6 +19,8 @@ struct ImportResult {
     // False when the buffer for the text could not be had or the book could
     // not be read; `text` is then empty and nothing needs releasing.
     bool ok;
+    // With !ok: it was the memory, not the reading.
+    bool noMemory;
 };
 
 // Where the import reads a book from: the file through views of bounded

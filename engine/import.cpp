@@ -50,6 +50,7 @@ struct Book {
     unsigned count;
     uint64_t touched; // the buffer holds nothing but zeros from here on
     uint32_t length;  // of the joined text
+    bool noMemory;
 };
 
 // Each segment of a big book is read with room before it: the room its
@@ -80,7 +81,8 @@ bool planBook(Book& book)
     book.count = pieces;
     const uint64_t capacity = uint64_t(size) + pieces * gap + (pieces == 1 ? 0 : kImportSlack);
     book.touched = std::min<uint64_t>(capacity, uint64_t(size) + pieces * gap + kDecoderSpill);
-    return allocZeroBuffer(book.buffer, capacity);
+    book.noMemory = !allocZeroBuffer(book.buffer, capacity);
+    return !book.noMemory;
 }
 
 // What a single-byte book's line ends and TABs are, learnt from each block
@@ -357,8 +359,10 @@ bool joinBook(Book& book, LineEnd lineEnd, TextEncoding encoding, uint64_t sizeF
     if (!inPlace) {
         // Too many TABs or bare line ends to join in place: the text gets
         // a buffer of its exact bound, and the bytes go when it is made.
-        if (!allocZeroBuffer(fresh, bound + kImportSlack))
+        if (!allocZeroBuffer(fresh, bound + kImportSlack)) {
+            book.noMemory = true;
             return false;
+        }
         work.out = fresh.bytes;
         uint64_t outAt = 0;
         for (unsigned i = 0; i < work.count; ++i) {
@@ -410,6 +414,7 @@ ImportResult resultOf(Book& book, bool ok)
     result.fileSize = book.size;
     if (!ok) {
         releaseZeroBuffer(book.buffer);
+        result.noMemory = book.noMemory;
         return result;
     }
     result.text.bytes = book.buffer.bytes;
@@ -443,6 +448,7 @@ ImportResult importBook(BookSource& source, uint32_t size, TextEncoding encoding
     if (size == 0) {
         ImportResult result = {};
         result.ok = allocZeroBuffer(book.buffer, kImportSlack);
+        result.noMemory = !result.ok;
         result.text = {book.buffer.bytes, 0, book.buffer.capacity};
         return result;
     }

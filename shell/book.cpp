@@ -15,6 +15,7 @@
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/wait_cursor.h"
+#include "shell/welcome.h"
 #include "view/document.h"
 #include "view/fault_points.h"
 #include "view/paint_guard.h"
@@ -84,6 +85,8 @@ ImportEncoding importEncodingFor(const EncodingRequest& request, MappedFileSourc
     return {TextEncoding::Utf8, found.encoding == TextEncoding::Utf8 ? found.form : UnicodeForm::ByMark};
 }
 
+// False for a file that cannot be read, or, with result.noMemory, when its
+// text cannot be had.
 bool importFile(HANDLE file, const EncodingRequest& request, ImportResult& result, TextEncoding& encoding)
 {
     DWORD high = 0;
@@ -118,11 +121,18 @@ HANDLE openBookFile(const char* path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book)
+// `noMemory` tells a book that would open with more memory from one that
+// cannot be read.
+bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book, bool& noMemory)
 {
-    ImportResult imported = {};
-    if (!importFile(file, request, imported, book.encoding))
+    noMemory = true;
+    if (faultAt(FaultPoint::BookText))
         return false;
+    ImportResult imported = {};
+    if (!importFile(file, request, imported, book.encoding)) {
+        noMemory = imported.noMemory;
+        return false;
+    }
     readViewSize();
     book.width = layoutWidth();
     book.table = faultAt(FaultPoint::BookLayout)
@@ -132,6 +142,7 @@ bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book)
         releaseDocumentText(imported.text);
         return false;
     }
+    noMemory = false;
     book.text = imported.text;
     book.fileSize = imported.fileSize;
     return true;
@@ -203,6 +214,52 @@ void keepPlaceAcross(TextEncoding from, TextEncoding to, uint32_t oldLength, uin
     gViewport.readingOffset = uint32_t(offset * newLength / oldLength);
 }
 
+// A big book without room for its new text beside the one on screen: that
+// one goes first, and the new one is read into its room. Should that fail
+// too, the book is read again as it was, so the reader keeps it and only
+// the message tells; should even that fail, the welcome text comes.
+void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const EncodingRequest& asItWas)
+{
+    const uint32_t oldLength = gDocument.length;
+    LoadedBook book = {};
+    bool loaded = false;
+    bool noMemory = false;
+    // The place is recorded first, so it outlives even the worst case.
+    std::strcpy(gBook.previousFileName, gBook.currentFileName);
+    saveSettings();
+    pauseAutoScroll();
+    {
+        MainThreadPaintHold hold;
+        const WaitCursor wait(GetFileSize(file, nullptr));
+        releaseDocumentText(gDocument);
+        loaded = loadBook(file, wanted, book, noMemory);
+        const EncodingRequest& got = loaded ? wanted : asItWas;
+        if (!loaded)
+            loaded = loadBook(file, asItWas, book, noMemory);
+        if (loaded) {
+            keepPlaceAcross(asItWas.encoding, got.encoding, oldLength, book.text.length);
+            replaceDocument(book);
+            gBook.currentEncoding = got.encoding;
+            if (&got == &wanted)
+                gBook.encodingChoice = choiceOf(wanted.encoding);
+            gBook.bookFileSize = book.fileSize;
+            placeAtRest();
+        } else {
+            gBook.bookLoaded = false;
+            gBook.currentEncoding = TextEncoding::Ansi;
+            showWelcomeText();
+            char title[64];
+            wsprintfA(title, "%s - %s", kProgramName, "Без имени");
+            SetWindowTextA(gApp.mainWindow, title);
+        }
+        showEncodingMarks();
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+    resumeAutoScroll();
+    if (gBook.currentEncoding != wanted.encoding || !gBook.bookLoaded)
+        showOpenError();
+}
+
 } // namespace
 
 void showEncodingMarks()
@@ -272,7 +329,8 @@ bool openBookAt(const char* path)
     bool loaded = false;
     {
         const WaitCursor wait(size);
-        loaded = loadBook(file, openRequest(choice), book);
+        bool noMemory = false;
+        loaded = loadBook(file, openRequest(choice), book, noMemory);
     }
     CloseHandle(file);
     if (!loaded) {
@@ -324,9 +382,18 @@ void reencodeBook(TextEncoding encoding)
     }
     LoadedBook book = {};
     bool loaded = false;
+    bool noMemory = false;
+    const DWORD size = GetFileSize(file, nullptr);
     {
-        const WaitCursor wait(GetFileSize(file, nullptr));
-        loaded = loadBook(file, {true, encoding, false}, book);
+        const WaitCursor wait(size);
+        loaded = loadBook(file, {true, encoding, false}, book, noMemory);
+    }
+    // Only the file the book on screen was read from, as large as it was
+    // then, is sure to be read again if the new text fails.
+    if (!loaded && noMemory && gBook.bookLoaded && size == gBook.bookFileSize) {
+        readAgainInItsRoom(file, {true, encoding, false}, {true, onScreen, false});
+        CloseHandle(file);
+        return;
     }
     CloseHandle(file);
     if (!loaded) {

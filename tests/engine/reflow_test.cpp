@@ -326,6 +326,19 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> reads_;
 };
 
+TEST_P(Reflow, ABookWithoutRoomForItsTextIsNeverReadAndSaysSo)
+{
+    const Bytes nothing;
+    RecordingSource source(nothing, -1);
+    for (TextEncoding encoding : {TextEncoding::Ansi, TextEncoding::Utf8}) {
+        ImportResult result = importBook(source, 0xFFFFF000u, encoding);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.noMemory);
+        EXPECT_EQ(result.text.bytes, nullptr);
+    }
+    EXPECT_TRUE(source.reads().empty());
+}
+
 TEST_P(Reflow, ABookIsReadOnceInBlocksAndAFailedReadFailsTheImport)
 {
     // Lines of TABs, bare line ends and sentences, over two read blocks.
@@ -355,6 +368,7 @@ TEST_P(Reflow, ABookIsReadOnceInBlocksAndAFailedReadFailsTheImport)
             RecordingSource failing(file, failAt);
             ImportResult failed = importBook(failing, uint32_t(file.size()), encoding);
             EXPECT_FALSE(failed.ok) << "read " << failAt;
+            EXPECT_FALSE(failed.noMemory) << "read " << failAt;
             EXPECT_EQ(failed.text.bytes, nullptr);
         }
     }

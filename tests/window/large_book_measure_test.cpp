@@ -111,15 +111,23 @@ TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
     Outcome reencodes[4] = {};
     uint32_t lines = 0;
     bool placeKept = false;
+    int64_t linesAway = 0;
     if (open.opened) {
         EXPECT_EQ(gBook.bookFileSize, uint32_t(bytes));
         lines = gViewport.lineCount;
         for (int k = 0; k < 5; ++k)
             zw::pressKey(VK_NEXT);
         const uint32_t place = gViewport.readingOffset;
-        for (int k = 0; k < 4; ++k)
+        const uint32_t top = gViewport.topLine;
+        placeKept = true;
+        for (int k = 0; k < 4; ++k) {
             reencodes[k] = timeMessage(WM_COMMAND, ways[k].command);
-        placeKept = gViewport.readingOffset == place;
+            // Exact between single-byte encodings; through UTF-8 the share of
+            // the text, whose length changes.
+            if (k < 2)
+                placeKept = placeKept && gViewport.readingOffset == place;
+        }
+        linesAway = int64_t(gViewport.topLine) - int64_t(top);
         expectTheWindowWorks(largeTitle);
     } else {
         EXPECT_EQ(open.messages, 1u) << "the open error, once";
@@ -134,7 +142,8 @@ TEST_F(LargeBookMeasure, DISABLED_OpenTheBookNamedInZorvaLargeBook)
         for (int k = 0; k < 4; ++k)
             std::printf(" %s %s %.0f ms%s", ways[k].name, reencodes[k].opened ? "in" : "FAILED after",
                         reencodes[k].toFirstPage, k < 3 ? "," : "");
-        std::printf("; place %s", placeKept ? "kept" : "LOST");
+        std::printf("; place %s through 866 and KOI8R, %lld lines from it back from UTF8",
+                    placeKept ? "kept" : "LOST", static_cast<long long>(linesAway));
     }
     std::printf("\n");
     std::printf("  before: %s\n", zp::describe(before).c_str());

@@ -171,7 +171,7 @@ TEST_F(ResourceUse, FailedOpensOfAFileTooLargeToReadLeaveNothingBehind)
 
 // Takes the whole free address space in reserved blocks, then gives back
 // one hole of `holeBytes` and some room elsewhere for the window system's
-// small needs: a book whose text fits the hole but not its line table too.
+// small needs.
 class AddressSpaceHog {
 public:
     explicit AddressSpaceHog(uint32_t holeBytes)
@@ -232,13 +232,18 @@ TEST_F(ResourceUse, NoRoomForTheTextOfAMappedBookGivesTheOpenErrorAndKeepsNothin
         zb::openByPath(folder_.path("нет такой.txt"));
         zb::expectOpenError(messages.finish());
     }
-    // So do the engine's workers, started by the first big book and kept.
-    auto nothing = [](unsigned) {};
-    forEachPiece(kMaxWorkThreads, nothing);
+    // On one thread: the engine's workers make the handles of their locks
+    // when they first meet, which would count here.
+    struct OneThread {
+        ParallelSettings saved = gParallel;
+        OneThread() { gParallel.threads = 1; }
+        ~OneThread() { gParallel = saved; }
+    } oneThread;
     const Snapshot before = snapshot();
     const uint8_t* text = gDocument.bytes;
     {
-        AddressSpaceHog hog(kBookBytes + 8 * 1024 * 1024);
+        // The book is read a block at a time: only its text needs the room.
+        AddressSpaceHog hog(kBookBytes - 8 * 1024 * 1024);
         ASSERT_TRUE(hog.holeMade()) << "no run of free blocks for the hole";
         zb::MessageBoxes messages;
         zb::openByPath(path);

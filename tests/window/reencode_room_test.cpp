@@ -1,0 +1,100 @@
+// A book read again in another encoding when there is no room for its new
+// text beside the old one: the old text goes first and the new one takes
+// its room; should that fail, the book comes back as it was; should even
+// that fail, the welcome text comes, and the place is on disk all along.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "res/resource.h"
+#include "shell/app.h"
+#include "shell/book.h"
+#include "tests/window/book_files.h"
+#include "tests/window/fault_points.h"
+#include "tests/window/harness.h"
+#include "view/document.h"
+#include "view/fault_points.h"
+#include "view/viewport.h"
+
+namespace {
+
+enum class Outcome { NewText, OldText, Welcome };
+
+struct RoomCase {
+    const char* name;
+    int failures; // texts that cannot be had once the old one is gone
+    Outcome outcome;
+};
+
+class ReencodeInItsRoom : public zb::BookTest, public testing::WithParamInterface<RoomCase> {};
+
+TEST_P(ReencodeInItsRoom, KeepsTheBookOrItsPlace)
+{
+    const RoomCase& c = GetParam();
+    const std::string text = zb::sentenceLines(4000);
+    const std::string koi8 = zb::recode(text, 1251, 20866);
+    openNew("книга.txt", koi8);
+    ASSERT_EQ(gBook.currentEncoding, TextEncoding::Koi8r);
+    const std::string koi8Text = zb::documentText();
+    zb::command(IDM_ACCEL_ENC_ANSI);
+    const std::string ansiText = zb::documentText();
+    ASSERT_NE(ansiText, koi8Text);
+    zw::dragThumbTo(200);
+    const uint32_t place = gViewport.readingOffset;
+    ASSERT_GT(place, 0u);
+
+    // Every text fails while another one is held; then `failures` more.
+    int failed = 0;
+    const zr::FaultAt noRoom(FaultPoint::BookText, [&] {
+        if (gDocument.bytes != nullptr)
+            return true;
+        return failed++ < c.failures;
+    });
+    zb::MessageBoxes messages;
+    zb::command(IDM_ACCEL_ENC_KOI8R);
+    const std::vector<zb::Message> shown = messages.finish();
+
+    const zb::SavedSettings saved = zb::readSettings();
+    const zb::SavedRecord* record = zb::findRecord(saved, "книга.txt", uint32_t(koi8.size()));
+    ASSERT_NE(record, nullptr) << "the place is on disk before the old text goes";
+    EXPECT_EQ(record->offset, place);
+    switch (c.outcome) {
+    case Outcome::NewText:
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(zb::sameBytes(zb::documentText(), koi8Text));
+        EXPECT_TRUE(zb::encodingChecked(2));
+        EXPECT_EQ(gViewport.readingOffset.load(), place);
+        break;
+    case Outcome::OldText:
+        zb::expectOpenError(shown);
+        EXPECT_TRUE(zb::sameBytes(zb::documentText(), ansiText));
+        EXPECT_TRUE(zb::encodingChecked(0));
+        EXPECT_EQ(gBook.currentEncoding, TextEncoding::Ansi);
+        EXPECT_EQ(gViewport.readingOffset.load(), place);
+        EXPECT_EQ(zb::title(), "Zorvaline - книга.txt");
+        break;
+    case Outcome::Welcome:
+        zb::expectOpenError(shown);
+        EXPECT_FALSE(gBook.bookLoaded);
+        EXPECT_EQ(zb::title(), "Zorvaline - Без имени");
+        EXPECT_TRUE(zb::encodingChecked(0));
+        break;
+    }
+    // The reader goes on reading the book it kept.
+    if (c.outcome != Outcome::Welcome) {
+        const uint32_t top = gViewport.topLine;
+        zw::pressKey(VK_NEXT);
+        EXPECT_GT(gViewport.topLine.load(), top);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ReencodeInItsRoom,
+                         testing::Values(RoomCase{"TheNewTextTakesTheOldOnesRoom", 0, Outcome::NewText},
+                                         RoomCase{"TheOldTextComesBack", 1, Outcome::OldText},
+                                         RoomCase{"TheWelcomeTextComes", 2, Outcome::Welcome}),
+                         [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+} // namespace
