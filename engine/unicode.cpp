@@ -267,15 +267,19 @@ DecodedText decodeUtf8(const uint8_t* in, uint32_t size, uint8_t* out)
     return state.counts;
 }
 
-DecodedText decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out)
+// Decodes UTF-16 units from `state.read` until `stop` or the last whole
+// unit, a surrogate pair as one. The byte of each unit is written after
+// its unit is read, so `out` may be `in`.
+DecodeState decodeUnits(const uint8_t* in, uint32_t size, uint32_t stop, bool bigEndian, uint8_t* out,
+                        DecodeState state)
 {
     auto unitAt = [&](uint32_t k) {
         return bigEndian ? uint32_t(in[k] << 8 | in[k + 1]) : uint32_t(in[k + 1] << 8 | in[k]);
     };
-    DecodedText decoded = {};
-    uint32_t k = 0;
-    uint32_t n = 0;
-    while (k + 1 < size) {
+    uint32_t k = state.read;
+    uint32_t n = state.written;
+    DecodedText counts = state.counts;
+    while (k < stop && k + 1 < size) {
         const uint32_t unit = unitAt(k);
         k += 2;
         uint8_t b;
@@ -288,12 +292,30 @@ DecodedText decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_
             b = unit >= 0xD800 && unit <= 0xDFFF ? kUnknown : cp1251ByteOf(unit);
         }
         out[n++] = b;
-        countByte(decoded, b);
+        countByte(counts, b);
     }
-    if (k < size)
-        out[n++] = kUnknown;
-    decoded.length = n;
-    return decoded;
+    state.read = k;
+    state.written = n;
+    state.counts = counts;
+    return state;
+}
+
+DecodedText decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out)
+{
+    const bool vectors = gDecodeVectors;
+    DecodeState state = {};
+    while (state.read + 1 < size) {
+        uint32_t stop = size;
+        if (vectors) {
+            state = decodeUtf16VectorBlocks(in, size, bigEndian, out, state, kDecode.unitByte);
+            stop = size - state.read > 16 ? state.read + 16 : size;
+        }
+        state = decodeUnits(in, size, stop, bigEndian, out, state);
+    }
+    if (state.read < size)
+        out[state.written++] = kUnknown;
+    state.counts.length = state.written;
+    return state.counts;
 }
 
 } // namespace

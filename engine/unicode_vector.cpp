@@ -168,6 +168,55 @@ ZORVA_SSSE3 DecodeState decodeVectorBlocks(const uint8_t* in, uint32_t size, uin
     return state;
 }
 
+ZORVA_SSSE3 DecodeState decodeUtf16VectorBlocks(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out,
+                                               DecodeState state, const uint8_t* unitByte)
+{
+    uint32_t k = state.read;
+    uint32_t n = state.written;
+    DecodedText counts = state.counts;
+    ControlCounts controls = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), 0};
+    const __m128i sign = _mm_set1_epi16(short(0x8000));
+    while (size - k >= kBlockBytes) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+        if (bigEndian)
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        // The units compared as signed numbers: only those below U+0460.
+        const __m128i listed = _mm_cmplt_epi16(_mm_xor_si128(v, sign), _mm_set1_epi16(short(0x0460 ^ 0x8000)));
+        if (_mm_movemask_epi8(listed) != 0xFFFF)
+            break;
+        const __m128i ascii = _mm_cmplt_epi16(v, _mm_set1_epi16(0x80));
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x040F)),
+                                              _mm_cmplt_epi16(v, _mm_set1_epi16(0x0450)));
+        const __m128i yoUpper = _mm_cmpeq_epi16(v, _mm_set1_epi16(0x0401));
+        const __m128i yoLower = _mm_cmpeq_epi16(v, _mm_set1_epi16(0x0451));
+        __m128i values;
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ascii, letters), _mm_or_si128(yoUpper, yoLower))) == 0xFFFF) {
+            // U+0410..U+044F are C0..FF.
+            values = _mm_or_si128(_mm_and_si128(ascii, v),
+                                  _mm_and_si128(letters, _mm_sub_epi16(v, _mm_set1_epi16(0x0350))));
+            values = _mm_or_si128(values, _mm_and_si128(yoUpper, _mm_set1_epi16(0xA8)));
+            values = _mm_or_si128(values, _mm_and_si128(yoLower, _mm_set1_epi16(0xB8)));
+        } else {
+            alignas(16) uint16_t units[kBlockBytes / 2];
+            alignas(16) uint16_t decoded[kBlockBytes / 2];
+            _mm_store_si128(reinterpret_cast<__m128i*>(units), v);
+            for (uint32_t j = 0; j < kBlockBytes / 2; ++j)
+                decoded[j] = unitByte[units[j]];
+            values = _mm_load_si128(reinterpret_cast<const __m128i*>(decoded));
+        }
+        const __m128i text = _mm_packus_epi16(values, _mm_setzero_si128());
+        countControls(text, controls, counts);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), text);
+        k += kBlockBytes;
+        n += kBlockBytes / 2;
+    }
+    addUpControls(controls, counts);
+    state.read = k;
+    state.written = n;
+    state.counts = counts;
+    return state;
+}
+
 #else
 
 bool decodeVectorsAvailable()
@@ -176,6 +225,11 @@ bool decodeVectorsAvailable()
 }
 
 DecodeState decodeVectorBlocks(const uint8_t*, uint32_t, uint8_t*, DecodeState state, const uint8_t*)
+{
+    return state;
+}
+
+DecodeState decodeUtf16VectorBlocks(const uint8_t*, uint32_t, bool, uint8_t*, DecodeState state, const uint8_t*)
 {
     return state;
 }

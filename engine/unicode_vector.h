@@ -1,6 +1,6 @@
-// The part of the UTF-8 decoding done 16 bytes at a time with SSSE3, for
-// engine/unicode.cpp; the word-at-a-time decoding there is its fallback on
-// processors without it, and the reference it must agree with.
+// The part of the Unicode decoding done 16 bytes at a time with SSSE3, for
+// engine/unicode.cpp; the decoding a word or a unit at a time there is its
+// fallback on processors without it, and the reference it must agree with.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +28,9 @@ extern bool gDecodeVectors;
 // characters by their first byte and the byte after it (first one low).
 DecodeState decodeVectorBlocks(const uint8_t* in, uint32_t size, uint8_t* out, DecodeState state,
                                const uint8_t* pairByte);
+
+// The same for UTF-16: blocks of units below U+0460 (ASCII, Latin-1 and
+// Cyrillic), each block's 8 bytes written with one store. `unitByte` is the
+// decoding's table of the bytes of those units.
+DecodeState decodeUtf16VectorBlocks(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out,
+                                    DecodeState state, const uint8_t* unitByte);

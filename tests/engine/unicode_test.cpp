@@ -641,4 +641,57 @@ TEST(Unicode, EverySequenceAtEveryPlaceOfABlock)
     gParallel = saved;
 }
 
+// UTF-16 with every kind of unit put at every place of a block and the
+// blocks around it, in both byte orders, decoded every way on 1, 2, 3 and 7
+// threads, as the plain decoder does.
+TEST(Unicode, EveryUtf16UnitAtEveryPlaceOfABlock)
+{
+    const std::vector<uint16_t> probes[] = {
+        {0x0416}, {0x044F}, {0x0410}, {0x0401}, {0x0451}, {0x0400}, {0x040F}, {0x0450}, {0x045F}, {0x0460},
+        {0x0490}, {0x00AB}, {0x00A0}, {0x0080}, {0x007F}, {0x0000}, {0x0009}, {0x000D, 0x000A}, {0x000A},
+        {0x2014}, {0xD83D, 0xDE00}, {0xD800}, {0xDC00}, {0xDBFF, 0x0041}, {0xFFFE}, {0xFEFF}, {0x8041},
+    };
+    // "Жили были." and CR LF, a TAB and ASCII.
+    const std::vector<uint16_t> russian = {0x0416, 0x0438, 0x043B, 0x0438, ' ', 0x0431, 0x044B, 0x043B,
+                                           0x0438, '.', 0x000D, 0x000A, 0x0451, 0x0401, 'a', 0x0009};
+    std::vector<uint16_t> filler;
+    while (filler.size() < 40)
+        filler.insert(filler.end(), russian.begin(), russian.end());
+    const ParallelSettings saved = gParallel;
+    for (const bool bigEndian : {false, true}) {
+        for (const std::vector<uint16_t>& probe : probes) {
+            for (size_t before = 0; before <= 24; ++before) {
+                std::vector<uint16_t> units(filler.begin(), filler.begin() + before);
+                units.insert(units.end(), probe.begin(), probe.end());
+                units.insert(units.end(), filler.begin(), filler.begin() + 20);
+                units.insert(units.end(), probe.begin(), probe.end());
+                Bytes file;
+                for (const uint16_t unit : units) {
+                    file.push_back(uint8_t(bigEndian ? unit >> 8 : unit));
+                    file.push_back(uint8_t(bigEndian ? unit : unit >> 8));
+                }
+                // And once with an odd byte at the end.
+                for (const bool odd : {false, true}) {
+                    if (odd)
+                        file.push_back(0x04);
+                    // A book that starts with the mark of its byte order loses it.
+                    const Bytes unmarked(file.begin() + (units.front() == 0xFEFF ? 2 : 0), file.end());
+                    const Bytes expected = referenceUtf16(unmarked, bigEndian);
+                    auto count = [&](uint8_t b) { return uint32_t(std::count(expected.begin(), expected.end(), b)); };
+                    const Decoding reference = {"the plain decoder", expected,
+                                                {uint32_t(expected.size()), count(0x09), count(0x0A), count(0x0D)}};
+                    for (unsigned threads : {1u, 2u, 3u, 7u}) {
+                        gParallel = {threads, 0};
+                        for (const Decoding& way :
+                             decodeEveryWay(file, bigEndian ? UnicodeForm::Utf16Be : UnicodeForm::Utf16Le))
+                            expectSame(way, reference, file);
+                    }
+                    ASSERT_FALSE(HasFailure()) << "unit " << std::hex << probe.front() << " after " << std::dec << before;
+                }
+            }
+        }
+    }
+    gParallel = saved;
+}
+
 } // namespace
