@@ -52,6 +52,6 @@ struct DecodedText {
 // past the result may be overwritten too, never beyond `size`.
 // In place, `out` may be `file` or lie below it in the same buffer and the
 // result is the same, as no byte is written before every byte of the book
-// it overwrites has been read; the book's bytes past the result are left
-// as they come.
+// it overwrites has been read; the book's own bytes past the result may
+// then be overwritten too.
 DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out);
