@@ -50,6 +50,10 @@ struct DecodedText {
 // subpart, each unpaired UTF-16 surrogate or odd last byte one '?'. `out`
 // must hold `size` bytes, which the result never exceeds; up to 8 bytes
 // past the result may be overwritten too, never beyond `size`.
+// In place, `out` may be `file` or lie below it in the same buffer and the
+// result is the same, as no byte is written before every byte of the book
+// it overwrites has been read; the book's own bytes past the result may
+// then be overwritten too.
 DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out);
 
 // The import decodes a big book in pieces of its own choosing. The form a

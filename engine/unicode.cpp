@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/parallel.h"
+#include "engine/unicode_vector.h"
 
 // Unicode code points of the Windows-1251 bytes 80 to FF (98 is unassigned).
 const uint16_t kCp1251Upper[128] = {
@@ -129,19 +130,14 @@ WordShape shapeOf(Word w, Word open)
     return shape;
 }
 
-// Where a decoding stands, and what it has counted so far.
-struct DecodeState {
-    uint32_t read;
-    uint32_t written;
-    DecodedText counts;
-};
-
 // Decodes plain words, one output byte for each byte that begins a
 // character. Every byte's look-up is written without a branch: a
-// continuation byte's is overwritten by the next character's. Stops at
-// the first word that is not plain, at the start of a character. The
-// state is worked on in locals: stores through `out` could alias it.
-DecodeState decodePlainWords(const uint8_t* in, uint32_t size, uint8_t* out, DecodeState state)
+// continuation byte's is overwritten by the next character's, and never
+// before both bytes of its look-up are read, so `out` may be `in`. Stops at
+// the first word that is not plain or that begins at `stop` or later, at
+// the start of a character. The state is worked on in locals: stores
+// through `out` could alias it.
+DecodeState decodePlainWords(const uint8_t* in, uint32_t size, uint32_t stop, uint8_t* out, DecodeState state)
 {
     uint32_t k = state.read;
     uint32_t n = state.written;
@@ -150,7 +146,7 @@ DecodeState decodePlainWords(const uint8_t* in, uint32_t size, uint8_t* out, Dec
     uint32_t carriageReturns = 0;
     Word open = 0;
     // The byte after a word is read too, as the partner of its last.
-    while (size - k > kWordBytes) {
+    while (k < stop && size - k > kWordBytes) {
         const Word w = wordAt(in + k);
         const WordShape shape = shapeOf(w, open);
         if (!shape.plain)
@@ -162,10 +158,12 @@ DecodeState decodePlainWords(const uint8_t* in, uint32_t size, uint8_t* out, Dec
             n += uint32_t(starts >> (8 * j + 7)) & 1;
         }
         // Most words hold no byte below 0x20, TAB and line ends among them.
+        // They are counted from the word read, as in place the stores have
+        // overwritten its first bytes.
         if (((w - kEveryByte * 0x20) & ~w & kHighBits) != 0) {
             uint32_t tally = 0;
             for (uint32_t j = 0; j < kWordBytes; ++j)
-                tally += kDecode.tally[at[j]];
+                tally += kDecode.tally[uint8_t(w >> 8 * j)];
             tabs += tally & 0xFF;
             lineFeeds += tally >> 8 & 0xFF;
             carriageReturns += tally >> 16;
@@ -175,13 +173,12 @@ DecodeState decodePlainWords(const uint8_t* in, uint32_t size, uint8_t* out, Dec
     }
     if (open) {
         // The last lead byte was decoded with in[k] as its partner: right
-        // if that is a continuation byte, else it is decoded again.
-        if ((in[k] & 0xC0) == 0x80) {
+        // if that is a continuation byte, else the lead stands alone. It is
+        // not decoded again: in place its byte is overwritten by now.
+        if ((in[k] & 0xC0) == 0x80)
             ++k;
-        } else {
-            --k;
-            --n;
-        }
+        else
+            out[n - 1] = kUnknown;
     }
     state.read = k;
     state.written = n;
@@ -245,9 +242,17 @@ uint8_t decodeCharacter(const uint8_t* in, uint32_t size, uint32_t& k)
 
 DecodedText decodeUtf8(const uint8_t* in, uint32_t size, uint8_t* out)
 {
+    const bool vectors = gDecodeVectors;
     DecodeState state = {};
     while (state.read < size) {
-        state = decodePlainWords(in, size, out, state);
+        // The words take over where the blocks stop, only as far as the
+        // next block when the blocks may go on after that.
+        uint32_t stop = size;
+        if (vectors) {
+            state = decodeVectorBlocks(in, size, out, state, kDecode.pairByte);
+            stop = size - state.read > 16 ? state.read + 16 : size;
+        }
+        state = decodePlainWords(in, size, stop, out, state);
         // Then the careful way past the word that was not plain, or to the
         // end of the book.
         const uint32_t k = state.read;
@@ -262,15 +267,19 @@ DecodedText decodeUtf8(const uint8_t* in, uint32_t size, uint8_t* out)
     return state.counts;
 }
 
-DecodedText decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out)
+// Decodes UTF-16 units from `state.read` until `stop` or the last whole
+// unit, a surrogate pair as one. The byte of each unit is written after
+// its unit is read, so `out` may be `in`.
+DecodeState decodeUnits(const uint8_t* in, uint32_t size, uint32_t stop, bool bigEndian, uint8_t* out,
+                        DecodeState state)
 {
     auto unitAt = [&](uint32_t k) {
         return bigEndian ? uint32_t(in[k] << 8 | in[k + 1]) : uint32_t(in[k + 1] << 8 | in[k]);
     };
-    DecodedText decoded = {};
-    uint32_t k = 0;
-    uint32_t n = 0;
-    while (k + 1 < size) {
+    uint32_t k = state.read;
+    uint32_t n = state.written;
+    DecodedText counts = state.counts;
+    while (k < stop && k + 1 < size) {
         const uint32_t unit = unitAt(k);
         k += 2;
         uint8_t b;
@@ -283,12 +292,30 @@ DecodedText decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_
             b = unit >= 0xD800 && unit <= 0xDFFF ? kUnknown : cp1251ByteOf(unit);
         }
         out[n++] = b;
-        countByte(decoded, b);
+        countByte(counts, b);
     }
-    if (k < size)
-        out[n++] = kUnknown;
-    decoded.length = n;
-    return decoded;
+    state.read = k;
+    state.written = n;
+    state.counts = counts;
+    return state;
+}
+
+DecodedText decodeUtf16(const uint8_t* in, uint32_t size, bool bigEndian, uint8_t* out)
+{
+    const bool vectors = gDecodeVectors;
+    DecodeState state = {};
+    while (state.read + 1 < size) {
+        uint32_t stop = size;
+        if (vectors) {
+            state = decodeUtf16VectorBlocks(in, size, bigEndian, out, state, kDecode.unitByte);
+            stop = size - state.read > 16 ? state.read + 16 : size;
+        }
+        state = decodeUnits(in, size, stop, bigEndian, out, state);
+    }
+    if (state.read < size)
+        out[state.written++] = kUnknown;
+    state.counts.length = state.written;
+    return state.counts;
 }
 
 } // namespace
@@ -362,7 +389,9 @@ struct DecodeWork {
 
 // A big book is decoded in pieces side by side, each into the part of
 // `out` under its own bytes (its text is never longer), then moved down
-// into one text.
+// into one text. In place each piece is decoded over its own bytes, as
+// writing under them would overwrite the end of the piece before it; the
+// moves then go in order, each below the pieces not yet moved.
 DecodedText decodeInPieces(Payload payload, const uint8_t* in, uint32_t size, uint8_t* out)
 {
     const unsigned wanted = piecesFor(size);
@@ -380,7 +409,9 @@ DecodedText decodeInPieces(Payload payload, const uint8_t* in, uint32_t size, ui
     if (count == 1)
         return decodePayload(payload, in, size, out);
 
-    DecodeWork work = {payload, in, out, pieces};
+    const uintptr_t below = uintptr_t(in) - uintptr_t(out);
+    uint8_t* const under = below < size ? out + below : out;
+    DecodeWork work = {payload, in, under, pieces};
     auto decode = [&work](unsigned k) {
         DecodePiece& piece = work.pieces[k];
         piece.decoded = decodePayload(work.payload, work.in + piece.from, piece.to - piece.from, work.out + piece.from);
@@ -390,8 +421,8 @@ DecodedText decodeInPieces(Payload payload, const uint8_t* in, uint32_t size, ui
     DecodedText total = {};
     for (unsigned k = 0; k < count; ++k) {
         const DecodedText& part = pieces[k].decoded;
-        if (pieces[k].from != total.length)
-            std::memmove(out + total.length, out + pieces[k].from, part.length);
+        if (under + pieces[k].from != out + total.length)
+            std::memmove(out + total.length, under + pieces[k].from, part.length);
         total.length += part.length;
         total.tabs += part.tabs;
         total.lineFeeds += part.lineFeeds;

@@ -8,9 +8,75 @@
 #include "engine/document_text.h"
 #include "engine/line_table.h"
 #include "engine/parallel.h"
+#include "engine/unicode_vector.h"
 #include "tests/support/notation.h"
 
 namespace {
+
+// One way of decoding a book: into a buffer of its own, or in place with
+// the text `below` bytes under the book's start (0: over it), with or
+// without the vector blocks.
+struct Decoding {
+    std::string way;
+    Bytes text;
+    DecodedText counts;
+};
+
+constexpr size_t kApart = SIZE_MAX;
+
+Decoding decodeOneWay(const Bytes& file, UnicodeForm form, size_t below, bool vectors)
+{
+    const uint32_t size = uint32_t(file.size());
+    const bool apart = below == kApart;
+    const size_t at = apart ? 0 : below;
+    // A guard byte after the book, and in place the bytes under it.
+    Bytes buffer(at + file.size() + 1, 0xEE);
+    Bytes out(apart ? file.size() + 1 : 0, 0xEE);
+    std::copy(file.begin(), file.end(), buffer.begin() + at);
+    uint8_t* const into = apart ? out.data() : buffer.data();
+    const bool saved = gDecodeVectors;
+    gDecodeVectors = vectors;
+    const DecodedText counts = decodeUnicode(buffer.data() + at, size, form, into);
+    gDecodeVectors = saved;
+    Decoding decoding;
+    decoding.way = std::string(apart ? "apart" : below == 0 ? "in place" : std::to_string(below) + " bytes below") +
+                   (vectors ? ", vectors" : ", words");
+    decoding.text.assign(into, into + counts.length);
+    decoding.counts = counts;
+    EXPECT_EQ(apart ? out[size] : buffer[at + size], 0xEE) << decoding.way << ": written past the book";
+    return decoding;
+}
+
+// Every way of decoding `file`, each of which must give the same.
+std::vector<Decoding> decodeEveryWay(const Bytes& file, UnicodeForm form)
+{
+    std::vector<Decoding> ways;
+    for (const bool vectors : {false, true}) {
+        if (vectors && !decodeVectorsAvailable())
+            continue;
+        for (const size_t below : {kApart, size_t(0), size_t(1), size_t(3), size_t(8)})
+            ways.push_back(decodeOneWay(file, form, below, vectors));
+    }
+    return ways;
+}
+
+void expectSame(const Decoding& decoding, const Decoding& expected, const Bytes& file)
+{
+    EXPECT_EQ(notationOf(decoding.text), notationOf(expected.text)) << decoding.way << ", file: " << notationOf(file);
+    EXPECT_EQ(decoding.counts.length, expected.counts.length) << decoding.way;
+    EXPECT_EQ(decoding.counts.tabs, expected.counts.tabs) << decoding.way << ", file: " << notationOf(file);
+    EXPECT_EQ(decoding.counts.lineFeeds, expected.counts.lineFeeds) << decoding.way << ", file: " << notationOf(file);
+    EXPECT_EQ(decoding.counts.carriageReturns, expected.counts.carriageReturns)
+        << decoding.way << ", file: " << notationOf(file);
+}
+
+// Decodes `file` every way and expects each to give what the first gave.
+void expectEveryWayAlike(const Bytes& file, UnicodeForm form)
+{
+    const std::vector<Decoding> ways = decodeEveryWay(file, form);
+    for (const Decoding& way : ways)
+        expectSame(way, ways.front(), file);
+}
 
 struct Imported {
     Imported(const Bytes& file, TextEncoding encoding, UnicodeForm form = UnicodeForm::ByMark)
@@ -143,6 +209,7 @@ TEST(Unicode, MalformedSequencesMarksAndSurrogates)
         ASSERT_TRUE(imported.result.ok);
         EXPECT_EQ(notationOf(imported.bytes()), row.text) << "file: " << notationOf(row.file);
         EXPECT_EQ(imported.result.fileSize, row.file.size());
+        expectEveryWayAlike(row.file, row.form);
     }
 }
 
@@ -242,6 +309,8 @@ TEST(Unicode, EveryFormAndLineEndGivesTheWindows1251TextAndLines)
             EXPECT_EQ(notationOf(imported.bytes()), notationOf(expected.bytes())) << what;
             EXPECT_EQ(startsOf(imported.result.text), expectedStarts) << what;
             EXPECT_EQ(imported.result.fileSize, file.size()) << what;
+            if (form.encoding == TextEncoding::Utf8)
+                expectEveryWayAlike(file, form.form);
         }
     }
 }
@@ -346,14 +415,13 @@ Bytes referenceUtf16(const Bytes& file, bool bigEndian)
 
 void expectDecodedAs(const Bytes& file, UnicodeForm form, const Bytes& expected)
 {
-    Bytes out(file.size() + 1, 0xEE);
-    const DecodedText decoded = decodeUnicode(file.data(), uint32_t(file.size()), form, out.data());
-    out.resize(decoded.length);
-    EXPECT_EQ(notationOf(out), notationOf(expected)) << "file: " << notationOf(file);
     auto count = [&](uint8_t b) { return uint32_t(std::count(expected.begin(), expected.end(), b)); };
-    EXPECT_EQ(decoded.tabs, count(0x09)) << "file: " << notationOf(file);
-    EXPECT_EQ(decoded.lineFeeds, count(0x0A)) << "file: " << notationOf(file);
-    EXPECT_EQ(decoded.carriageReturns, count(0x0D)) << "file: " << notationOf(file);
+    for (const Decoding& decoded : decodeEveryWay(file, form)) {
+        EXPECT_EQ(notationOf(decoded.text), notationOf(expected)) << decoded.way << ", file: " << notationOf(file);
+        EXPECT_EQ(decoded.counts.tabs, count(0x09)) << decoded.way << ", file: " << notationOf(file);
+        EXPECT_EQ(decoded.counts.lineFeeds, count(0x0A)) << decoded.way << ", file: " << notationOf(file);
+        EXPECT_EQ(decoded.counts.carriageReturns, count(0x0D)) << decoded.way << ", file: " << notationOf(file);
+    }
 }
 
 TEST(Unicode, EveryPlaceInAWordDecodesAsThePlainDecoder)
@@ -515,6 +583,112 @@ TEST(Unicode, DecodedInPiecesAsInOne)
             ASSERT_EQ(notationOf(again.bytes()), notationOf(imported)) << threads << " threads: " << notationOf(file);
             for (uint32_t k = again.result.text.length; k < again.result.text.capacity; ++k)
                 ASSERT_EQ(again.result.text.bytes[k], 0) << "behind the text, at " << k;
+        }
+        const Decoding expected = {"one thread", Bytes(one.begin(), one.begin() + single.length), single};
+        for (unsigned threads : {1u, 2u, 3u, 7u}) {
+            gParallel = {threads, 0};
+            for (const Decoding& way : decodeEveryWay(file, form))
+                expectSame(way, expected, file);
+        }
+        if (HasFailure())
+            break;
+    }
+    gParallel = saved;
+}
+
+// Russian text in UTF-8 with every kind of sequence put at every place of
+// a 16-byte block and the blocks around it, decoded every way on 1, 2, 3
+// and 7 threads, as the plain decoder does.
+TEST(Unicode, EverySequenceAtEveryPlaceOfABlock)
+{
+    const Bytes probes[] = {
+        {0xD0, 0x96},       {0xD1, 0x8F},       {0xD0, 0x81},       {0xD1, 0x91},       {0xD0, 0x80},
+        {0xD1, 0x90},       {0xD0, 0xBF},       {0xD1, 0x80},       {0xD2, 0x90},       {0xC2, 0xAB},
+        {0xC2, 0xA0},       {0xC2, 0x80},       {0xDF, 0xBF},       {0xD0},             {0xD0, 0x41},
+        {0xD0, 0xD0, 0x90}, {0x80},             {0xBF, 0x80},       {0xC0, 0xAF},       {0xC1, 0xBF},
+        {0xE2, 0x80, 0x94}, {0xE2, 0x80},       {0xED, 0xA0, 0x80}, {0xF0, 0x9F, 0x98, 0x80}, {0xF5},
+        {0xFF},             {0x09},             {0x0D, 0x0A},       {0x0A},             {0x0D},
+        {0x00},             {0x7F},             {0xD0, 0x09},       {0xEF, 0xBB, 0xBF},
+    };
+    // "Жили были." and CR LF, then ASCII: a lead byte falls on every place.
+    const Bytes russian{0xD0, 0x96, 0xD0, 0xB8, 0xD0, 0xBB, 0xD0, 0xB8, ' ',  0xD0, 0xB1, 0xD1, 0x8B,
+                        0xD0, 0xBB, 0xD0, 0xB8, '.',  0x0D, 0x0A, 0xD1, 0x91, 0xD0, 0x81, 'a',  0x09};
+    Bytes filler;
+    while (filler.size() < 64)
+        filler.insert(filler.end(), russian.begin(), russian.end());
+    filler.insert(filler.end(), 40, 'x');
+    const ParallelSettings saved = gParallel;
+    for (const Bytes& probe : probes) {
+        for (size_t before = 0; before <= 48; ++before) {
+            for (const size_t start : {size_t(0), size_t(1)}) {
+                Bytes file(filler.begin() + start, filler.begin() + start + before);
+                file.insert(file.end(), probe.begin(), probe.end());
+                file.insert(file.end(), filler.begin(), filler.begin() + 40);
+                file.insert(file.end(), probe.begin(), probe.end());
+                const Bytes expected = referenceUtf8(file);
+                auto count = [&](uint8_t b) { return uint32_t(std::count(expected.begin(), expected.end(), b)); };
+                const Decoding reference = {"the plain decoder", expected,
+                                            {uint32_t(expected.size()), count(0x09), count(0x0A), count(0x0D)}};
+                for (unsigned threads : {1u, 2u, 3u, 7u}) {
+                    gParallel = {threads, 0};
+                    for (const Decoding& way : decodeEveryWay(file, UnicodeForm::Utf8))
+                        expectSame(way, reference, file);
+                }
+                ASSERT_FALSE(HasFailure()) << "probe " << notationOf(probe) << " after " << before;
+            }
+        }
+    }
+    gParallel = saved;
+}
+
+// UTF-16 with every kind of unit put at every place of a block and the
+// blocks around it, in both byte orders, decoded every way on 1, 2, 3 and 7
+// threads, as the plain decoder does.
+TEST(Unicode, EveryUtf16UnitAtEveryPlaceOfABlock)
+{
+    const std::vector<uint16_t> probes[] = {
+        {0x0416}, {0x044F}, {0x0410}, {0x0401}, {0x0451}, {0x0400}, {0x040F}, {0x0450}, {0x045F}, {0x0460},
+        {0x0490}, {0x00AB}, {0x00A0}, {0x0080}, {0x007F}, {0x0000}, {0x0009}, {0x000D, 0x000A}, {0x000A},
+        {0x2014}, {0xD83D, 0xDE00}, {0xD800}, {0xDC00}, {0xDBFF, 0x0041}, {0xFFFE}, {0xFEFF}, {0x8041},
+    };
+    // "Жили были." and CR LF, a TAB and ASCII.
+    const std::vector<uint16_t> russian = {0x0416, 0x0438, 0x043B, 0x0438, ' ', 0x0431, 0x044B, 0x043B,
+                                           0x0438, '.', 0x000D, 0x000A, 0x0451, 0x0401, 'a', 0x0009};
+    std::vector<uint16_t> filler;
+    while (filler.size() < 40)
+        filler.insert(filler.end(), russian.begin(), russian.end());
+    const ParallelSettings saved = gParallel;
+    for (const bool bigEndian : {false, true}) {
+        for (const std::vector<uint16_t>& probe : probes) {
+            for (size_t before = 0; before <= 24; ++before) {
+                std::vector<uint16_t> units(filler.begin(), filler.begin() + before);
+                units.insert(units.end(), probe.begin(), probe.end());
+                units.insert(units.end(), filler.begin(), filler.begin() + 20);
+                units.insert(units.end(), probe.begin(), probe.end());
+                Bytes file;
+                for (const uint16_t unit : units) {
+                    file.push_back(uint8_t(bigEndian ? unit >> 8 : unit));
+                    file.push_back(uint8_t(bigEndian ? unit : unit >> 8));
+                }
+                // And once with an odd byte at the end.
+                for (const bool odd : {false, true}) {
+                    if (odd)
+                        file.push_back(0x04);
+                    // A book that starts with the mark of its byte order loses it.
+                    const Bytes unmarked(file.begin() + (units.front() == 0xFEFF ? 2 : 0), file.end());
+                    const Bytes expected = referenceUtf16(unmarked, bigEndian);
+                    auto count = [&](uint8_t b) { return uint32_t(std::count(expected.begin(), expected.end(), b)); };
+                    const Decoding reference = {"the plain decoder", expected,
+                                                {uint32_t(expected.size()), count(0x09), count(0x0A), count(0x0D)}};
+                    for (unsigned threads : {1u, 2u, 3u, 7u}) {
+                        gParallel = {threads, 0};
+                        for (const Decoding& way :
+                             decodeEveryWay(file, bigEndian ? UnicodeForm::Utf16Be : UnicodeForm::Utf16Le))
+                            expectSame(way, reference, file);
+                    }
+                    ASSERT_FALSE(HasFailure()) << "unit " << std::hex << probe.front() << " after " << std::dec << before;
+                }
+            }
         }
     }
     gParallel = saved;
