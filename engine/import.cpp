@@ -19,9 +19,6 @@ constexpr uint8_t kLf = 0x0A;
 
 // The decoder may write this far past its text.
 constexpr uint32_t kDecoderSpill = 8;
-// A piece is decoded this far below its bytes: the decoder may go back to
-// the start of a character after writing the few bytes past its text.
-constexpr uint32_t kDecodeLag = 32;
 
 // One stretch of the book in the buffer, and what the import learns of it.
 struct Segment {
@@ -259,8 +256,7 @@ uint32_t dropMark(Book& book, UnicodeForm& form)
 }
 
 // Each cut is moved to a place where decoding can start afresh, then every
-// piece is decoded where it lies, a little below its bytes: its text is
-// never longer than they are.
+// piece is decoded where it lies: its text is never longer than its bytes.
 void decodeBook(Book& book, UnicodeForm form)
 {
     unsigned last = 0; // the last segment that keeps bytes of its own
@@ -284,8 +280,7 @@ void decodeBook(Book& book, UnicodeForm form)
     auto decode = [&book, form](unsigned k) {
         Segment& segment = book.segments[k];
         uint8_t* bytes = book.buffer.bytes + segment.at;
-        const DecodedText decoded = decodeUnicodePiece(form, bytes, segment.length, bytes - kDecodeLag);
-        segment.at -= kDecodeLag;
+        const DecodedText decoded = decodeUnicodePiece(form, bytes, segment.length, bytes);
         segment.length = decoded.length;
         segment.tabs = decoded.tabs;
         segment.lineFeeds = decoded.lineFeeds;
