@@ -15,6 +15,7 @@
 #include "shell/wait_cursor.h"
 #include "view/document.h"
 #include "view/fault_points.h"
+#include "view/find.h"
 #include "view/paint_guard.h"
 #include "view/resize.h"
 #include "view/view_window.h"
@@ -117,6 +118,7 @@ bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book)
 // Under the paint guard: the old text and table go, the new ones come.
 void replaceDocument(LoadedBook& book)
 {
+    dropFoundText();
     releaseDocumentText(gDocument);
     gDocument = book.text;
     takeLayout(book.table, book.width);
