@@ -1,6 +1,14 @@
 #include "engine/search.h"
 
 #if defined(__SSE2__)
+#define ZORVA_SEARCH_SSE2
+#define ZORVA_SSE2_CODE
+#include <emmintrin.h>
+#elif defined(__i386__) && defined(__GNUC__)
+// A 32-bit build also runs on processors without SSE2: the block scans are
+// compiled for it and taken when the processor has it.
+#define ZORVA_SEARCH_SSE2
+#define ZORVA_SSE2_CODE __attribute__((target("sse2")))
 #include <emmintrin.h>
 #endif
 
@@ -55,6 +63,16 @@ constexpr ByteTable makeCommonness()
 
 constexpr ByteTable kCommonness = makeCommonness();
 
+#if defined(__SSE2__)
+bool sse2Available() { return true; }
+#elif defined(ZORVA_SEARCH_SSE2)
+bool sse2Available()
+{
+    static const bool available = __builtin_cpu_supports("sse2");
+    return available;
+}
+#endif
+
 uint8_t itemOf(uint8_t byte, bool matchCase) { return matchCase ? byte : kFold.bytes[byte]; }
 
 // The length of the match that begins at `at`, or 0.
@@ -85,35 +103,67 @@ bool probesAccept(const SearchQuery& query, const uint8_t* text, uint32_t at)
     return query.accepts[0][text[at + query.probe[0]]] && query.accepts[1][text[at + query.probe[1]]];
 }
 
-#if defined(__SSE2__)
+#if defined(ZORVA_SEARCH_SSE2)
 struct ProbeTests {
     __m128i mask[2];
     __m128i value[2];
 };
 
-ProbeTests probeTests(const SearchQuery& query, int probe)
+struct BlockScan {
+    uint32_t at;
+    bool hit;
+};
+
+ZORVA_SSE2_CODE inline void setTests(ProbeTests& tests, const SearchQuery& query, int probe)
 {
-    ProbeTests tests;
     for (int k = 0; k < 2; ++k) {
         tests.mask[k] = _mm_set1_epi8(char(query.probeMask[probe][k]));
         tests.value[k] = _mm_set1_epi8(char(query.probeValue[probe][k]));
     }
-    return tests;
-}
-
-inline __m128i probeHits(const ProbeTests& tests, const uint8_t* at)
-{
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(x, tests.mask[0]), tests.value[0]),
-                        _mm_cmpeq_epi8(_mm_and_si128(x, tests.mask[1]), tests.value[1]));
 }
 
 // Bit k set where both probes accept the bytes of a match beginning at at + k.
-inline unsigned blockHits(const ProbeTests& first, const ProbeTests& second, const SearchQuery& query,
-                          const uint8_t* at)
+ZORVA_SSE2_CODE inline unsigned blockHits(const ProbeTests (&tests)[2], const SearchQuery& query, const uint8_t* at)
 {
-    const __m128i both = _mm_and_si128(probeHits(first, at + query.probe[0]), probeHits(second, at + query.probe[1]));
+    __m128i both = _mm_set1_epi8(-1);
+    for (int p = 0; p < 2; ++p) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + query.probe[p]));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(x, tests[p].mask[0]), tests[p].value[0]),
+                                          _mm_cmpeq_epi8(_mm_and_si128(x, tests[p].mask[1]), tests[p].value[1]));
+        both = _mm_and_si128(both, hits);
+    }
     return unsigned(_mm_movemask_epi8(both));
+}
+
+// 16 places a step from `from` up while 16 are left before `to`.
+ZORVA_SSE2_CODE BlockScan blocksForward(const SearchQuery& query, const uint8_t* text, uint32_t from, uint32_t to)
+{
+    ProbeTests tests[2];
+    setTests(tests[0], query, 0);
+    setTests(tests[1], query, 1);
+    uint32_t at = from;
+    for (; to - at >= 16; at += 16) {
+        const unsigned hits = blockHits(tests, query, text + at);
+        if (hits)
+            return {at + uint32_t(__builtin_ctz(hits)), true};
+    }
+    return {at, false};
+}
+
+// 16 places a step from `to` down while 16 are left after `from`.
+ZORVA_SSE2_CODE BlockScan blocksBackward(const SearchQuery& query, const uint8_t* text, uint32_t from, uint32_t to)
+{
+    ProbeTests tests[2];
+    setTests(tests[0], query, 0);
+    setTests(tests[1], query, 1);
+    uint32_t at = to;
+    while (at - from >= 16) {
+        at -= 16;
+        const unsigned hits = blockHits(tests, query, text + at);
+        if (hits)
+            return {at + 31 - uint32_t(__builtin_clz(hits)), true};
+    }
+    return {at, false};
 }
 #endif
 
@@ -122,13 +172,12 @@ inline unsigned blockHits(const ProbeTests& first, const ProbeTests& second, con
 uint32_t nextCandidate(const SearchQuery& query, const uint8_t* text, uint32_t from, uint32_t to)
 {
     uint32_t at = from;
-#if defined(__SSE2__)
-    const ProbeTests first = probeTests(query, 0);
-    const ProbeTests second = probeTests(query, 1);
-    for (; to - at >= 16; at += 16) {
-        const unsigned hits = blockHits(first, second, query, text + at);
-        if (hits)
-            return at + uint32_t(__builtin_ctz(hits));
+#if defined(ZORVA_SEARCH_SSE2)
+    if (sse2Available()) {
+        const BlockScan scan = blocksForward(query, text, from, to);
+        if (scan.hit)
+            return scan.at;
+        at = scan.at;
     }
 #endif
     for (; at < to; ++at)
@@ -141,14 +190,12 @@ uint32_t nextCandidate(const SearchQuery& query, const uint8_t* text, uint32_t f
 uint32_t previousCandidate(const SearchQuery& query, const uint8_t* text, uint32_t from, uint32_t to)
 {
     uint32_t at = to;
-#if defined(__SSE2__)
-    const ProbeTests first = probeTests(query, 0);
-    const ProbeTests second = probeTests(query, 1);
-    for (; at - from >= 16;) {
-        at -= 16;
-        const unsigned hits = blockHits(first, second, query, text + at);
-        if (hits)
-            return at + 31 - uint32_t(__builtin_clz(hits));
+#if defined(ZORVA_SEARCH_SSE2)
+    if (sse2Available()) {
+        const BlockScan scan = blocksBackward(query, text, from, to);
+        if (scan.hit)
+            return scan.at;
+        at = scan.at;
     }
 #endif
     while (at > from) {
