@@ -12,8 +12,8 @@
 // hourglass and back would only flicker.
 constexpr uint32_t kWaitCursorBytes = 4u << 20;
 
-// A search runs through this much text in some 20 ms on a 32-bit build
-// without SSE2, where it compares a byte at a time.
+// A search goes through this much text in some 20 to 35 ms on a processor
+// without SSE2, where it compares a byte at a time; with SSE2, in a few.
 constexpr uint32_t kSearchWaitCursorBytes = 32u << 20;
 
 // Shows the wait cursor for its life when `bytes` from `least` on are read
