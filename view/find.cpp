@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "res/resource.h"
 #include "shell/app.h"
 #include "shell/wait_cursor.h"
-#include "res/resource.h"
 #include "view/document.h"
 #include "view/fault_points.h"
 #include "view/find_dialog.h"
