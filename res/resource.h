@@ -12,6 +12,9 @@
 #define IDD_TOOLBAR             510
 #define IDD_GOTO                550
 #define IDC_GOTO_PERCENT        101
+#define IDD_FIND                570
+#define IDC_FIND_TEXT           101
+#define IDC_FIND_MATCH_CASE     102
 #define IDD_ABOUT               540
 #define IDC_ABOUT_OK            101
 #define IDC_ABOUT_TEXT          102
@@ -42,6 +45,9 @@
 #define IDM_ENC_AUTO            165
 #define IDM_GOTO                170
 #define IDM_BACK                171
+#define IDM_FIND                172
+#define IDM_FIND_NEXT           173
+#define IDM_FIND_PREVIOUS       174
 #define IDM_HELP                198
 #define IDM_ABOUT               199
 #define IDM_POPUP_AUTOSCROLL    900
@@ -56,6 +62,9 @@
 #define IDM_ACCEL_ENC_UTF8      364
 #define IDM_ACCEL_GOTO          370
 #define IDM_ACCEL_BACK          371
+#define IDM_ACCEL_FIND          372
+#define IDM_ACCEL_FIND_NEXT     373
+#define IDM_ACCEL_FIND_PREVIOUS 374
 #define IDM_ACCEL_HELP          398
 
 // Toolbar panel controls.

@@ -18,6 +18,7 @@
 #include "shell/welcome.h"
 #include "view/document.h"
 #include "view/fault_points.h"
+#include "view/find.h"
 #include "view/paint_guard.h"
 #include "view/resize.h"
 #include "view/view_window.h"
@@ -151,6 +152,7 @@ bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book, boo
 // Under the paint guard: the old text and table go, the new ones come.
 void replaceDocument(LoadedBook& book)
 {
+    dropFoundText();
     releaseDocumentText(gDocument);
     gDocument = book.text;
     takeLayout(book.table, book.width);

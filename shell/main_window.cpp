@@ -22,6 +22,7 @@
 #include "shell/toolbar.h"
 #include "shell/welcome.h"
 #include "view/document.h"
+#include "view/find.h"
 #include "view/font.h"
 #include "view/goto_dialog.h"
 #include "view/resize.h"
@@ -46,6 +47,9 @@ void background(WORD) { chooseBackground(); }
 void autoScroll(WORD) { toggleAutoScroll(); }
 void back(WORD) { onBack(); }
 void goTo(WORD) { onGoTo(); }
+void find(WORD) { onFind(); }
+void findNext(WORD) { onFindNext(); }
+void findPrevious(WORD) { onFindPrevious(); }
 
 void reencode(WORD command)
 {
@@ -112,10 +116,31 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_ACCEL_GOTO, IDM_ACCEL_GOTO, oneAtATime<goTo>},
     {IDM_BACK, IDM_BACK, back},
     {IDM_ACCEL_BACK, IDM_ACCEL_BACK, back},
+    // These may open the dialog or the message box of a text not found.
+    {IDM_FIND, IDM_FIND, oneAtATime<find>},
+    {IDM_ACCEL_FIND, IDM_ACCEL_FIND, oneAtATime<find>},
+    {IDM_FIND_NEXT, IDM_FIND_NEXT, oneAtATime<findNext>},
+    {IDM_ACCEL_FIND_NEXT, IDM_ACCEL_FIND_NEXT, oneAtATime<findNext>},
+    {IDM_FIND_PREVIOUS, IDM_FIND_PREVIOUS, oneAtATime<findPrevious>},
+    {IDM_ACCEL_FIND_PREVIOUS, IDM_ACCEL_FIND_PREVIOUS, oneAtATime<findPrevious>},
     {IDM_HELP, IDM_HELP, oneAtATime<help>},
     {IDM_ACCEL_HELP, IDM_ACCEL_HELP, oneAtATime<help>},
     {IDM_ABOUT, IDM_ABOUT, oneAtATime<about>},
 };
+
+bool onTimer(WPARAM timer)
+{
+    switch (timer) {
+    case kDragLayoutTimer:
+        onDragLayoutTimer();
+        return true;
+    case kFindNoticeTimer:
+        onFindNoticeTimer();
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool routeCommand(WORD command)
 {
@@ -212,9 +237,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         onExitSizeMove();
         return 0;
     case WM_TIMER:
-        if (wParam != kDragLayoutTimer)
+        if (!onTimer(wParam))
             break;
-        onDragLayoutTimer();
         return 0;
     case UM_LAYOUTFAILED:
         onLayoutFailed();

@@ -1,6 +1,6 @@
 #include "shell/wait_cursor.h"
 
-WaitCursor::WaitCursor(uint64_t bytes) : shown_(bytes >= kWaitCursorBytes), previous_(nullptr)
+WaitCursor::WaitCursor(uint64_t bytes, uint64_t least) : shown_(bytes >= least), previous_(nullptr)
 {
     // The main thread serves no messages meanwhile, so nothing sets the
     // cursor back before the destructor does.

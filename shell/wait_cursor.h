@@ -1,5 +1,5 @@
-// The wait cursor over an open or a re-encode that takes longer than a
-// moment.
+// The wait cursor over an open, a re-encode or a search that takes longer
+// than a moment.
 #pragma once
 
 #include <windows.h>
@@ -12,11 +12,15 @@
 // hourglass and back would only flicker.
 constexpr uint32_t kWaitCursorBytes = 4u << 20;
 
-// Shows the wait cursor for its life when a book of `bytes` is read, then
-// puts back the cursor there was before.
+// A search goes through this much text in some 20 to 35 ms on a processor
+// without SSE2, where it compares a byte at a time; with SSE2, in a few.
+constexpr uint32_t kSearchWaitCursorBytes = 32u << 20;
+
+// Shows the wait cursor for its life when `bytes` from `least` on are read
+// (or searched), then puts back the cursor there was before.
 class WaitCursor {
 public:
-    explicit WaitCursor(uint64_t bytes);
+    explicit WaitCursor(uint64_t bytes, uint64_t least = kWaitCursorBytes);
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;

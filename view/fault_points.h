@@ -10,6 +10,7 @@ enum class FaultPoint : uint8_t {
     ViewLayout, // main thread: the text about to be laid out for a new view width
     BookLayout, // main thread: an opened or re-encoded book about to be laid out
     BookText,   // main thread: the text of an opened or re-encoded book about to be made
+    Search,     // main thread: a search about to run (a look only: it cannot fail)
     Count,
 };
 

@@ -6,6 +6,7 @@
 
 #include "shell/app.h"
 #include "view/document.h"
+#include "view/find.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
@@ -88,6 +89,8 @@ void chooseFont()
         gFont.description = before;
         return;
     }
+    // The match's place on the page goes with the old font's lines.
+    dropFoundText();
     {
         MainThreadPaintHold hold;
         gFont.textColor = choice.rgbColors;

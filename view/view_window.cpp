@@ -8,6 +8,7 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "view/document.h"
+#include "view/find.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
 #include "view/viewport.h"
@@ -28,16 +29,46 @@ void fillRect(HDC dc, HBRUSH brush, int left, int top, int right, int bottom)
 
 } // namespace
 
-void drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UINT options)
+uint32_t drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UINT options)
 {
     const uint8_t* bytes = gDocument.bytes + line.start;
     const int32_t width = int32_t(gViewport.tableWidth.load());
     const uint32_t drawn = prepareLine(bytes, line.length, line.endsParagraph, width, gCharWidths, gAdvances);
     ExtTextOutA(dc, kTextX, y, ETO_OPAQUE | options, &rect, reinterpret_cast<const char*>(bytes), drawn,
                 reinterpret_cast<const INT*>(gAdvances.entries));
+    return drawn;
 }
 
 namespace {
+
+// The bytes of the current match on this line drawn again over it, in the
+// background colour on the text colour, at the advances just prepared.
+void drawFoundPart(HDC dc, const ScreenLine& line, uint32_t drawn, int y, int height)
+{
+    if (!gFind.haveMatch)
+        return;
+    const uint32_t matchEnd = gFind.matchStart + gFind.matchLength;
+    if (matchEnd <= line.start)
+        return;
+    const uint32_t first = gFind.matchStart > line.start ? gFind.matchStart - line.start : 0;
+    const uint32_t end = matchEnd - line.start < drawn ? matchEnd - line.start : drawn;
+    if (first >= end)
+        return;
+    int x = kTextX;
+    for (uint32_t k = 0; k < first; ++k)
+        x += gAdvances.entries[k];
+    int right = x;
+    for (uint32_t k = first; k < end; ++k)
+        right += gAdvances.entries[k];
+    const RECT rect = {x, y, right, y + height};
+    SetTextColor(dc, gFont.backgroundColor);
+    SetBkColor(dc, gFont.textColor);
+    ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rect, reinterpret_cast<const char*>(gDocument.bytes + line.start + first),
+                end - first, reinterpret_cast<const INT*>(gAdvances.entries + first));
+    // The smooth step draws with what the context holds.
+    SetTextColor(dc, gFont.textColor);
+    SetBkColor(dc, gFont.backgroundColor);
+}
 
 void drawPage(HDC dc)
 {
@@ -65,7 +96,8 @@ void drawPage(HDC dc)
         if (screen.length == 0 && !screen.hasCrLf)
             break;
         const RECT rect = {0, y, width, y + int(lineHeight)};
-        drawScreenLine(dc, screen, y, rect, 0);
+        const uint32_t drawn = drawScreenLine(dc, screen, y, rect, 0);
+        drawFoundPart(dc, screen, drawn, y, int(lineHeight));
         y += int(lineHeight);
     }
     fillRect(dc, brush, 0, y, width, height);

@@ -20,8 +20,9 @@ void onBack();
 
 // Draws one screen line, justified unless it ends its paragraph, at x 5 and
 // y, its rectangle filled with the background first (also for a line with
-// nothing to draw). `options` adds to ETO_OPAQUE, e.g. ETO_CLIPPED.
-void drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UINT options);
+// nothing to draw). `options` adds to ETO_OPAQUE, e.g. ETO_CLIPPED. Returns
+// how many bytes it drew, their advances left in gAdvances.
+uint32_t drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect, UINT options);
 
 // Asks for a repaint without erasing, then updates scroll bar and readout.
 void refreshView();

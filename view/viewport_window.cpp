@@ -11,6 +11,7 @@
 #include "shell/app.h"
 #include "view/document.h"
 #include "view/fault_points.h"
+#include "view/find.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
@@ -115,6 +116,7 @@ bool relayout()
 // thread: a command moves it only under the guard, as the steps do.
 void goToPercent(uint32_t percent)
 {
+    dropFoundText();
     MainThreadPaintHold hold;
     moveToPercent(percent);
     refreshView();
@@ -122,6 +124,7 @@ void goToPercent(uint32_t percent)
 
 void onBack()
 {
+    dropFoundText();
     MainThreadPaintHold hold;
     if (takeBackStack())
         refreshView();
@@ -142,8 +145,17 @@ void onNavigationKey(WPARAM key)
     case VK_NUMPAD0:
         SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_AUTOSCROLL, 0);
         return;
-    default:
+    case VK_SPACE:
+    case VK_NEXT:
+    case VK_PRIOR:
+    case VK_DOWN:
+    case VK_UP:
+    case VK_HOME:
+    case VK_END:
+        dropFoundText();
         break;
+    default:
+        return;
     }
     MainThreadPaintHold hold;
     bool moved = false;
@@ -185,6 +197,9 @@ void onVerticalScroll(WPARAM wParam)
 {
     if (!gViewport.documentShown)
         return;
+    const WORD code = LOWORD(wParam);
+    if (code == SB_LINEUP || code == SB_LINEDOWN || code == SB_PAGEUP || code == SB_PAGEDOWN || code == SB_THUMBTRACK)
+        dropFoundText();
     MainThreadPaintHold hold;
     bool moved = false;
     switch (LOWORD(wParam)) {

@@ -5,6 +5,7 @@
 #include "engine/justify.h"
 #include "engine/line_table.h"
 #include "engine/parallel.h"
+#include "engine/search.h"
 
 #include <cstring>
 
@@ -65,6 +66,34 @@ std::string piecesFault(const DocumentText& text, const CharWidthTable& widths, 
     return same ? "" : "the layout on " + std::to_string(threads) + " threads is not the one-thread table";
 }
 
+// A piece of the text searched for, folded and as it is: it is found where
+// it stands, and nothing earlier is found that is no match.
+std::string searchFault(const DocumentText& text, uint32_t seed)
+{
+    if (text.length == 0)
+        return "";
+    const uint32_t at = seed * 2654435761u % text.length;
+    const uint32_t size = 1 + seed % 24 < text.length - at ? 1 + seed % 24 : text.length - at;
+    uint32_t first = at;
+    while (first < at + size && isSearchBlank(text.bytes[first]))
+        ++first;
+    for (bool matchCase : {false, true}) {
+        SearchQuery query;
+        if (!compileQuery(text.bytes + at, size, matchCase, query))
+            return first == at + size ? "" : "a piece with letters was refused as a query";
+        const TextMatch last = findLast(query, text.bytes, text.length, 0, first + 1);
+        if (!last.found || last.start != first)
+            return "the piece at " + std::to_string(first) + " is not found where it stands";
+        const TextMatch earliest = findFirst(query, text.bytes, text.length, 0, text.length);
+        if (!earliest.found || earliest.start > first || earliest.start + earliest.length > text.length)
+            return "the first match is past the piece or past the text";
+        const SearchResult round = searchForward(query, text.bytes, text.length, last.start + last.length);
+        if (!round.match.found)
+            return "going on from the piece finds nothing";
+    }
+    return "";
+}
+
 } // namespace
 
 std::string engineFault(const uint8_t* data, size_t size)
@@ -115,6 +144,8 @@ std::string engineFault(const uint8_t* data, size_t size)
         if (table.cells != nullptr)
             releaseLineTable(table);
     }
+    if (fault.empty())
+        fault = searchFault(text, uint32_t(fontSeed) * 256 + zeroWidthByte);
     releaseDocumentText(text);
     return fault;
 }

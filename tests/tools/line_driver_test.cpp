@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/parallel.h"
+#include "engine/search.h"
 #include "tests/support/notation.h"
 #include "tools/zorva-lines/line_driver.h"
 
@@ -351,6 +352,76 @@ TEST(LineDriver, DetectPrintsTheWordOfTheEncodingFound)
         EXPECT_EQ(result.status, 2) << args.size();
         EXPECT_TRUE(result.out.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+struct FindRun {
+    std::vector<std::string> options;
+    const char* out;
+};
+
+// "Ёжик и ежик.", a paragraph end, "ЕЖИК" and a joined line: offsets in the
+// document text, where the line break of the file has become a space.
+TEST(LineDriver, FindPrintsEveryMatchAsOffsetAndLength)
+{
+    const std::string book =
+        writeFile("find.txt", bytesOf("\xA8\xE6\xE8\xEA␣\xE8␣\xE5\xE6\xE8\xEA.¶\xC5\xC6\xC8\xCA¶\xE4\xE0␣\xED\xE5\xF2"));
+    const FindRun runs[] = {
+        {{"--find", "ежик"}, "0 4\n7 4\n14 4\n"},
+        {{"--find", "ёжик", "--match-case"}, ""},
+        {{"--find", "Ёжик", "--match-case"}, "0 4\n"},
+        {{"--find", "ЕЖИК", "--match-case"}, "14 4\n"},
+        {{"--find", "  ежик.  ежик "}, "7 11\n"},
+        {{"--find", "ЕЖИК да нет"}, "14 11\n"},
+        {{"--find", "к"}, "3 1\n10 1\n17 1\n"},
+        {{"--find", "кот"}, ""},
+    };
+    for (const FindRun& row : runs) {
+        std::vector<std::string> args = row.options;
+        args.push_back(book);
+        const DriverRun result = run(args);
+        EXPECT_EQ(result.status, 0) << row.options[1] << result.err;
+        EXPECT_EQ(result.out, row.out) << row.options[1];
+    }
+}
+
+TEST(LineDriver, FindSearchesTheBookInTheChosenEncoding)
+{
+    // "Мир" in KOI8-R; read as Windows-1251 it is other letters.
+    const std::string koi = writeFile("find_koi.txt", Bytes{0xED, 0xC9, 0xD2});
+    EXPECT_EQ(run({"--encoding", "koi8r", "--find", "мир", koi}).out, "0 3\n");
+    EXPECT_EQ(run({"--find", "мир", koi}).out, "");
+}
+
+TEST(LineDriver, FindRefusesTextItCannotSearchFor)
+{
+    const std::string book = writeFile("find_bad.txt", bytesOf("abc"));
+    const std::string tooLong(kMaxQueryBytes + 1, 'a');
+    const std::vector<std::vector<std::string>> bad = {
+        {"--find", "\xE4\xB8\xAD", book},       // a Chinese character
+        {"--find", "\xCE\xB1", book},           // Greek alpha
+        {"--find", "\xD0", book},               // a cut UTF-8 sequence
+        {"--find", "\xC0\xB0", book},           // an overlong one
+        {"--find", "   ", book},
+        {"--find", tooLong, book},
+        {"--find", "a", "--starts", book},
+        {"--match-case", "--width", "10", book},
+        {"--find", "a"},
+    };
+    for (const auto& args : bad) {
+        const DriverRun result = run(args);
+        EXPECT_EQ(result.status, 2) << args[1];
+        EXPECT_TRUE(result.out.empty()) << args[1];
+        EXPECT_EQ(result.err.rfind("zorva-lines: ", 0), 0u) << result.err;
+    }
+    const DriverRun chinese = run(bad[0]);
+    EXPECT_NE(chinese.err.find("U+4E2D"), std::string::npos) << chinese.err;
+    EXPECT_NE(chinese.err.find("Windows-1251 lacks"), std::string::npos) << chinese.err;
+    // 255 characters are as many as the reader's box holds, and still searched.
+    EXPECT_EQ(run({"--find", std::string(kMaxQueryBytes, 'a'), book}).status, 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
+#include "view/find.h"
 #include "view/font.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
@@ -352,6 +354,16 @@ void home(za::BookFolder&) { zw::pressKey(VK_HOME); }
 void end(za::BookFolder&) { zw::pressKey(VK_END); }
 void thumb(za::BookFolder&) { zw::dragThumbTo(30); }
 void goTo(za::BookFolder&) { goToPercent(50); zw::pump(); }
+void findNext(za::BookFolder&)
+{
+    gFind = {};
+    std::strcpy(gFind.text, "строка 0040");
+    gFind.haveText = true;
+    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_ACCEL_FIND_NEXT, 0);
+    zw::pump();
+    ASSERT_EQ(gFind.matchStart, 40u * 13);
+    gFind = {};
+}
 void back(za::BookFolder&)
 {
     // Page Down pushes the place and puts the wave in step itself; two
@@ -420,9 +432,9 @@ TEST_P(WaveJumps, PutTheWaveBackInStep)
 }
 
 const Jump kJumps[] = {
-    {"Home", home, true},       {"End", end, false},       {"Thumb", thumb, true},
-    {"GoTo", goTo, true},       {"Back", back, true},      {"Resize", resize, true},
-    {"Font", font, true},       {"Open", open, true},      {"Reencode", reencode, true},
+    {"Home", home, true},     {"End", end, false},   {"Thumb", thumb, true},       {"GoTo", goTo, true},
+    {"Find", findNext, true}, {"Back", back, true},  {"Resize", resize, true},     {"Font", font, true},
+    {"Open", open, true},     {"Reencode", reencode, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(AutoScroll, WaveJumps, testing::ValuesIn(kJumps),

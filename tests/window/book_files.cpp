@@ -349,7 +349,7 @@ MessageBoxes::MessageBoxes()
               std::lock_guard<std::mutex> lock(mutex_);
               found_.push_back({parts.text, parts.icon && parts.icon == LoadIconA(nullptr, IDI_HAND), parts.buttons,
                                 parts.icon && parts.icon == LoadIconA(nullptr, IDI_EXCLAMATION),
-                                GetWindow(box, GW_OWNER)});
+                                GetWindow(box, GW_OWNER), parts.icon && parts.icon == LoadIconA(nullptr, IDI_ASTERISK)});
           }
           PostMessageA(box, WM_COMMAND, IDOK, 0);
       })

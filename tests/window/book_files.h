@@ -109,6 +109,7 @@ struct Message {
     int buttons; // visible push buttons
     bool exclamationIcon;
     HWND owner;
+    bool informationIcon;
 };
 
 // Closes every "Сообщение от Zorvaline" box with OK and keeps what it showed.

@@ -41,7 +41,8 @@ bool helpFileBesideExe()
 const WORD kRefusedCommands[] = {
     IDM_RECENT_FIRST + 1, IDM_ENC_KOI8R, IDM_ACCEL_ENC_ASCII, IDM_OPEN, IDM_ACCEL_OPEN, IDM_FONT,
     IDM_ACCEL_FONT,       IDM_BACKGROUND, IDM_SETTINGS, IDM_ACCEL_SETTINGS, IDM_GOTO, IDM_ACCEL_GOTO,
-    IDM_ABOUT,            IDM_HELP,       IDM_ACCEL_HELP,
+    IDM_ABOUT,            IDM_HELP,       IDM_ACCEL_HELP, IDM_FIND, IDM_ACCEL_FIND, IDM_FIND_NEXT,
+    IDM_ACCEL_FIND_NEXT,  IDM_FIND_PREVIOUS, IDM_ACCEL_FIND_PREVIOUS,
 };
 const int kDialogButtons[] = {IDC_TB_OPEN, IDC_TB_FONT, IDC_TB_COLOR, IDC_TB_SETTINGS};
 
@@ -57,6 +58,7 @@ void fontKey() { post(IDM_ACCEL_FONT); }
 void colourButton() { PostMessageA(GetDlgItem(gApp.panel, IDC_TB_COLOR), BM_CLICK, 0, 0); }
 void settingsDialog() { post(IDM_SETTINGS); }
 void goToDialog() { post(IDM_GOTO); }
+void findDialog() { post(IDM_ACCEL_FIND); }
 void aboutBox() { post(IDM_ABOUT); }
 void helpError() { post(IDM_HELP); }
 void autoScrollWarning() { post(IDM_AUTOSCROLL); }
@@ -68,6 +70,7 @@ const Opener kOpeners[] = {
     {"OpenDialog", openDialog, false},       {"OpenButton", openButton, false},
     {"FontKey", fontKey, false},             {"ColourButton", colourButton, false},
     {"Settings", settingsDialog, false},     {"GoTo", goToDialog, false},
+    {"Find", findDialog, false},
     {"About", aboutBox, false},              {"OpenErrorBox", openError, false},
     {"HelpErrorBox", helpError, false},      {"AutoScrollWarning", autoScrollWarning, true},
 };

@@ -1,6 +1,7 @@
 #include "tools/zorva-lines/line_driver.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "engine/justify.h"
 #include "engine/line_table.h"
 #include "engine/parallel.h"
+#include "engine/search.h"
 #include "tools/zorva-lines/book_file.h"
 
 namespace {
@@ -22,9 +24,10 @@ namespace {
 const char kUsage[] =
     "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--mono N | --widths FILE] --width N "
     "[--threads N] [--starts | --advances | --count] FILE\n"
-    "       zorva-lines --detect FILE";
+    "       zorva-lines --detect FILE\n"
+    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --find TEXT [--match-case] FILE";
 
-enum class Output { Lines, Starts, Advances, Count };
+enum class Output { Lines, Starts, Advances, Count, Find };
 
 // More than the engine's kMaxWorkThreads work as that many.
 constexpr uint32_t kMaxThreadsArgument = 1024;
@@ -40,6 +43,8 @@ struct Options {
     unsigned threads = coresForWork();
     const char* file = nullptr;
     bool detect = false;
+    std::string findText; // Windows-1251, converted from the UTF-8 argument
+    bool matchCase = false;
 };
 
 struct Failure {
@@ -59,6 +64,42 @@ bool parseUnsigned(const char* text, uint32_t limit, uint32_t& value)
             return false;
     }
     value = static_cast<uint32_t>(result);
+    return true;
+}
+
+// The query as the reader's edit box would hold it, in Windows-1251.
+bool queryFromUtf8(const std::string& utf8, std::string& query, Failure& failure)
+{
+    query.clear();
+    for (size_t k = 0; k < utf8.size();) {
+        const uint8_t lead = uint8_t(utf8[k]);
+        const size_t extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 4;
+        if (extra == 4 || lead > 0xF4 || k + extra >= utf8.size())
+            return failure.message = "--find TEXT is not UTF-8", false;
+        uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (size_t j = 1; j <= extra; ++j) {
+            const uint8_t next = uint8_t(utf8[k + j]);
+            if ((next & 0xC0) != 0x80)
+                return failure.message = "--find TEXT is not UTF-8", false;
+            cp = cp << 6 | (next & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return failure.message = "--find TEXT is not UTF-8", false;
+        const uint8_t byte = cp1251ByteOf(cp);
+        if (byte == '?' && cp != '?') {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", unsigned(cp));
+            return failure.message = "--find TEXT has " + utf8.substr(k, extra + 1) + " (" + name +
+                                     "), which Windows-1251 lacks",
+                   false;
+        }
+        query += char(byte);
+        k += extra + 1;
+    }
+    if (query.size() > kMaxQueryBytes)
+        return failure.message = "--find TEXT is longer than " + std::to_string(kMaxQueryBytes) + " characters",
+               false;
     return true;
 }
 
@@ -108,9 +149,18 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
                 return failure.message = "--threads needs a number from 1 to " + std::to_string(kMaxThreadsArgument),
                        false;
             options.threads = threads;
+        } else if (arg == "--find" && hasValue) {
+            if (haveOutput)
+                return failure.message = "only one of --starts, --advances, --count, --find", false;
+            haveOutput = true;
+            options.output = Output::Find;
+            if (!queryFromUtf8(argv[++k], options.findText, failure))
+                return false;
+        } else if (arg == "--match-case") {
+            options.matchCase = true;
         } else if (arg == "--starts" || arg == "--advances" || arg == "--count") {
             if (haveOutput)
-                return failure.message = "only one of --starts, --advances, --count", false;
+                return failure.message = "only one of --starts, --advances, --count, --find", false;
             haveOutput = true;
             options.output = arg == "--starts"     ? Output::Starts
                              : arg == "--advances" ? Output::Advances
@@ -125,7 +175,9 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
     }
     if (haveMono && options.widthsFile)
         return failure.message = "--mono and --widths exclude each other", false;
-    if (!options.haveWidth)
+    if (options.matchCase && options.output != Output::Find)
+        return failure.message = "--match-case goes with --find", false;
+    if (!options.haveWidth && options.output != Output::Find)
         return failure.message = "--width is required", false;
     if (!options.file)
         return failure.message = "FILE is required", false;
@@ -245,6 +297,32 @@ ImportEncoding importEncodingFor(const Options& options, BookFile& file)
     return {TextEncoding::Utf8, utf16 ? found.form : UnicodeForm::ByMark};
 }
 
+// Every match, left to right, each search going on after the previous match.
+int printMatches(const Options& options, const DocumentText& text, std::ostream& out, std::ostream& err)
+{
+    SearchQuery query;
+    if (!compileQuery(reinterpret_cast<const uint8_t*>(options.findText.data()), uint32_t(options.findText.size()),
+                      options.matchCase, query)) {
+        err << "zorva-lines: --find TEXT has nothing but blanks\n";
+        return 2;
+    }
+    std::string buffer;
+    for (uint32_t from = 0;;) {
+        const TextMatch match = findFirst(query, text.bytes, text.length, from, text.length);
+        if (!match.found)
+            break;
+        buffer += std::to_string(match.start) + ' ' + std::to_string(match.length) + '\n';
+        if (buffer.size() > (1u << 16)) {
+            out.write(buffer.data(), std::streamsize(buffer.size()));
+            buffer.clear();
+        }
+        from = match.start + match.length;
+    }
+    out.write(buffer.data(), std::streamsize(buffer.size()));
+    out.flush();
+    return out ? 0 : 2;
+}
+
 int report(std::ostream& err, const std::string& message)
 {
     err << "zorva-lines: " << message << '\n';
@@ -278,6 +356,11 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (!imported.ok)
         return report(err, "not enough memory for the text, or the book cannot be read");
     DocumentText& text = imported.text;
+    if (options.output == Output::Find) {
+        const int status = printMatches(options, text, out, err);
+        releaseDocumentText(text);
+        return status;
+    }
 
     LineTable table = layoutLines(text.bytes, text.length, widths, options.width);
     if (!table.cells) {
