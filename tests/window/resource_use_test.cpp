@@ -232,8 +232,8 @@ TEST_F(ResourceUse, NoRoomForTheTextOfAMappedBookGivesTheOpenErrorAndKeepsNothin
         zb::openByPath(folder_.path("нет такой.txt"));
         zb::expectOpenError(messages.finish());
     }
-    // On one thread: the engine's workers make the handles of their locks
-    // when they first meet, which would count here.
+    // On one thread: with the engine's workers the count of kernel handles
+    // after the open varied by one or two from run to run.
     struct OneThread {
         ParallelSettings saved = gParallel;
         OneThread() { gParallel.threads = 1; }
