@@ -233,6 +233,7 @@ void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const Encodi
     {
         MainThreadPaintHold hold;
         const WaitCursor wait(GetFileSize(file, nullptr));
+        dropFoundText();
         releaseDocumentText(gDocument);
         loaded = loadBook(file, wanted, book, noMemory);
         const EncodingRequest& got = loaded ? wanted : asItWas;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/fault_points.h"
+#include "view/find.h"
 #include "view/viewport.h"
 
 namespace {
@@ -43,6 +45,11 @@ TEST_P(ReencodeInItsRoom, KeepsTheBookOrItsPlace)
     const std::string ansiText = zb::documentText();
     ASSERT_NE(ansiText, koi8Text);
     zw::dragThumbTo(200);
+    // A match on the page goes with the text it was found in.
+    std::strcpy(gFind.text, "0210.");
+    gFind.haveText = true;
+    zb::command(IDM_ACCEL_FIND_NEXT);
+    ASSERT_TRUE(gFind.haveMatch);
     const uint32_t place = gViewport.readingOffset;
     ASSERT_GT(place, 0u);
 
@@ -57,6 +64,7 @@ TEST_P(ReencodeInItsRoom, KeepsTheBookOrItsPlace)
     zb::command(IDM_ACCEL_ENC_KOI8R);
     const std::vector<zb::Message> shown = messages.finish();
 
+    EXPECT_FALSE(gFind.haveMatch);
     const zb::SavedSettings saved = zb::readSettings();
     const zb::SavedRecord* record = zb::findRecord(saved, "книга.txt", uint32_t(koi8.size()));
     ASSERT_NE(record, nullptr) << "the place is on disk before the old text goes";
