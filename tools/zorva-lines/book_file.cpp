@@ -5,60 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
-#ifdef _WIN32
-BookFile::~BookFile()
-{
-    if (mapping_)
-        CloseHandle(mapping_);
-    if (file_ && file_ != INVALID_HANDLE_VALUE)
-        CloseHandle(file_);
-}
-
-bool BookFile::open(const char* path, std::string& error)
-{
-    file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE)
-        return error = std::string("cannot open ") + path, false;
-    DWORD high = 0;
-    const DWORD size = GetFileSize(file_, &high);
-    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
-        return error = std::string("cannot read ") + path, false;
-    if (high != 0)
-        return error = std::string(path) + " is 4 GiB or larger", false;
-    size_ = size;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    granularity_ = system.dwAllocationGranularity;
-    if (size_ == 0)
-        return true;
-    mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping_)
-        return error = std::string("cannot read ") + path, false;
-    return true;
-}
-
-bool BookFile::read(uint32_t offset, uint32_t size, uint8_t* to)
-{
-    const uint32_t start = offset / granularity_ * granularity_;
-    const uint32_t lead = offset - start;
-    void* view = MapViewOfFile(mapping_, FILE_MAP_READ, 0, start, lead + size);
-    if (!view)
-        return false;
-    std::memcpy(to, static_cast<const uint8_t*>(view) + lead, size);
-    UnmapViewOfFile(view);
-    return true;
-}
-#else
 BookFile::~BookFile()
 {
     if (file_ >= 0)
@@ -91,7 +42,6 @@ bool BookFile::read(uint32_t offset, uint32_t size, uint8_t* to)
     munmap(view, size_t(lead) + size);
     return true;
 }
-#endif
 
 DetectedEncoding BookFile::detect()
 {

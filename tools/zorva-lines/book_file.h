@@ -1,5 +1,5 @@
 // A book file read as the reader reads it: through views of one block at a
-// time, never whole.
+// time (mmap here, as the reader maps views of the file), never whole.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,7 @@ public:
     DetectedEncoding detect();
 
 private:
-#ifdef _WIN32
-    void* file_ = nullptr;
-    void* mapping_ = nullptr;
-#else
     int file_ = -1;
-#endif
     uint32_t size_ = 0;
     uint32_t granularity_ = 65536;
 };
