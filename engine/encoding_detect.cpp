@@ -1,6 +1,7 @@
 #include "engine/encoding_detect.h"
 
 #include <climits>
+#include <cstdlib>
 
 #include "engine/codepages.h"
 
@@ -356,6 +357,28 @@ DetectedEncoding detectEncoding(const uint8_t* bytes, uint64_t size)
     for (size_t k = 0; k < count; ++k)
         blocks[k].bytes = bytes + blocks[k].offset;
     return detectEncodingOfSample(blocks, count);
+}
+
+DetectedEncoding detectEncoding(BookSource& source, uint32_t size)
+{
+    SampleBlock blocks[kMaxSampleBlocks];
+    const size_t count = detectionSample(size, blocks);
+    uint32_t total = 0;
+    for (size_t k = 0; k < count; ++k)
+        total += blocks[k].length;
+    auto* sample = static_cast<uint8_t*>(std::malloc(total ? total : 1));
+    if (!sample)
+        return DetectedEncoding::Ansi;
+    uint32_t at = 0;
+    bool read = true;
+    for (size_t k = 0; k < count && read; ++k) {
+        blocks[k].bytes = sample + at;
+        read = source.read(uint32_t(blocks[k].offset), blocks[k].length, sample + at);
+        at += blocks[k].length;
+    }
+    const DetectedEncoding found = read ? detectEncodingOfSample(blocks, count) : DetectedEncoding::Ansi;
+    std::free(sample);
+    return found;
 }
 
 ImportEncoding importEncodingOf(DetectedEncoding found)

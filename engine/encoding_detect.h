@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/codepages.h"
+#include "engine/document_text.h"
 
 enum class DetectedEncoding { Ansi, Ascii, Koi8r, Utf8, Utf16le, Utf16be };
 
@@ -31,6 +32,10 @@ DetectedEncoding detectEncodingOfSample(const SampleBlock* blocks, size_t count)
 
 // The same for a file that is all in memory.
 DetectedEncoding detectEncoding(const uint8_t* bytes, uint64_t size);
+
+// The same for a book read from a source: only the sample is read. A sample
+// that cannot be read or held tells nothing: Ansi.
+DetectedEncoding detectEncoding(BookSource& source, uint32_t size);
 
 // How a book found to be in `found` is imported: the encoding the Encoding
 // menu marks, and, for Utf8, the form its bytes are decoded in (UTF-16

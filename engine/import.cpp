@@ -90,19 +90,8 @@ void learnBlock(const uint8_t* block, uint32_t n, bool first, Segment& segment)
     if (!segment.crLfPair) {
         // One byte back: a pair may straddle two blocks.
         const uint8_t* from = first ? block : block - 1;
-        const uint8_t* end = block + n;
-        while (from < end) {
-            const void* hit = std::memchr(from, kCr, size_t(end - from));
-            if (!hit)
-                break;
-            segment.anyCr = true;
-            const uint8_t* cr = static_cast<const uint8_t*>(hit);
-            if (cr + 1 < end && cr[1] == kLf) {
-                segment.crLfPair = true;
-                break;
-            }
-            from = cr + 1;
-        }
+        segment.crLfPair = hasCrLfPair(from, uint32_t(block + n - from));
+        segment.anyCr = segment.anyCr || segment.crLfPair || std::memchr(block, kCr, n);
     }
     if (!segment.anyLf && std::memchr(block, kLf, n))
         segment.anyLf = true;

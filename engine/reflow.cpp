@@ -48,40 +48,6 @@ private:
 
 } // namespace
 
-bool hasCrLfPair(const uint8_t* bytes, uint32_t size)
-{
-    uint32_t from = 0;
-    while (from < size) {
-        const void* hit = std::memchr(bytes + from, kCr, size - from);
-        if (!hit)
-            return false;
-        const uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - bytes);
-        if (cr + 1 < size && bytes[cr + 1] == kLf)
-            return true;
-        from = cr + 1;
-    }
-    return false;
-}
-
-LineEnd findLineEnd(const uint8_t* file, uint32_t size)
-{
-    bool anyCr = false;
-    uint32_t from = 0;
-    while (from < size) {
-        const void* hit = std::memchr(file + from, kCr, size - from);
-        if (!hit)
-            break;
-        anyCr = true;
-        const uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - file);
-        if (cr + 1 < size && file[cr + 1] == kLf)
-            return LineEnd::CrLf;
-        from = cr + 1;
-    }
-    if (size && std::memchr(file, kLf, size))
-        return LineEnd::Lf;
-    return anyCr ? LineEnd::Cr : LineEnd::CrLf;
-}
-
 // Most books have no TAB at all: memchr passes over the stretches between
 // rare bytes fastest, and a byte found to be frequent is counted plainly.
 uint64_t countByte(const uint8_t* from, const uint8_t* to, uint8_t b)
@@ -112,6 +78,21 @@ template <LineEnd kEnd> bool isLineEnd(const uint8_t* file, uint32_t size, uint3
     return at < size && file[at] == (kEnd == LineEnd::Lf ? kLf : kCr);
 }
 
+// The first line end at or after `at`: where its bytes begin, or `size`.
+template <LineEnd kEnd> uint32_t lineEndFrom(const uint8_t* file, uint32_t size, uint32_t at)
+{
+    while (at < size) {
+        const void* hit = std::memchr(file + at, kEnd == LineEnd::Lf ? kLf : kCr, size - at);
+        if (!hit)
+            return size;
+        const uint32_t found = uint32_t(static_cast<const uint8_t*>(hit) - file);
+        if (kEnd != LineEnd::CrLf || (found + 1 < size && file[found + 1] == kLf))
+            return found;
+        at = found + 1;
+    }
+    return size;
+}
+
 // Finds the next TAB and the next line end at or after a position. Both
 // are remembered until the reading position passes them, so a long line
 // with many TABs is not searched again for its line end at every TAB.
@@ -136,25 +117,7 @@ public:
     uint32_t nextLineEnd(uint32_t pos)
     {
         if (end_ < pos || !endValid_) {
-            end_ = size_;
-            if (kEnd != LineEnd::CrLf) {
-                const void* hit = std::memchr(file_ + pos, kEnd == LineEnd::Lf ? kLf : kCr, size_ - pos);
-                if (hit)
-                    end_ = uint32_t(static_cast<const uint8_t*>(hit) - file_);
-            } else {
-                uint32_t from = pos;
-                while (from < size_) {
-                    const void* hit = std::memchr(file_ + from, kCr, size_ - from);
-                    if (!hit)
-                        break;
-                    uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - file_);
-                    if (cr + 1 < size_ && file_[cr + 1] == kLf) {
-                        end_ = cr;
-                        break;
-                    }
-                    from = cr + 1;
-                }
-            }
+            end_ = lineEndFrom<kEnd>(file_, size_, pos);
             endValid_ = true;
         }
         return end_;
@@ -239,21 +202,6 @@ bool reflow(const uint8_t* file, uint32_t size, uint32_t to, bool bookStart, boo
     }
 }
 
-// The first line end at or after `at`: where its bytes begin, or `size`.
-template <LineEnd kEnd> uint32_t lineEndFrom(const uint8_t* file, uint32_t size, uint32_t at)
-{
-    while (at < size) {
-        const void* hit = std::memchr(file + at, kEnd == LineEnd::Lf ? kLf : kCr, size - at);
-        if (!hit)
-            return size;
-        const uint32_t found = uint32_t(static_cast<const uint8_t*>(hit) - file);
-        if (kEnd != LineEnd::CrLf || (found + 1 < size && file[found + 1] == kLf))
-            return found;
-        at = found + 1;
-    }
-    return size;
-}
-
 template <LineEnd kEnd> uint32_t quietCutAt(const uint8_t* bytes, uint32_t length)
 {
     constexpr uint32_t kStep = kEndLength<kEnd>;
@@ -272,6 +220,11 @@ template <LineEnd kEnd> uint32_t quietCutAt(const uint8_t* bytes, uint32_t lengt
 }
 
 } // namespace
+
+bool hasCrLfPair(const uint8_t* bytes, uint32_t size)
+{
+    return lineEndFrom<LineEnd::CrLf>(bytes, size, 0) < size;
+}
 
 bool reflowPiece(const ReflowPiece& piece, uint8_t* out, uint64_t room, uint32_t& written)
 {

@@ -13,8 +13,6 @@
 // every one of its line ends were a CR LF.
 enum class LineEnd { CrLf, Lf, Cr };
 
-LineEnd findLineEnd(const uint8_t* file, uint32_t size);
-
 bool hasCrLfPair(const uint8_t* bytes, uint32_t size);
 
 // How many times `b` occurs in [from, to).

@@ -340,38 +340,24 @@ uint8_t cp1251ByteOf(uint32_t codePoint)
 
 namespace {
 
-enum class Payload { Utf8, Utf16Le, Utf16Be };
-
-DecodedText decodePayload(Payload payload, const uint8_t* in, uint32_t size, uint8_t* out)
+bool isUtf16(UnicodeForm form)
 {
-    switch (payload) {
-    case Payload::Utf16Le:
-        return decodeUtf16(in, size, false, out);
-    case Payload::Utf16Be:
-        return decodeUtf16(in, size, true, out);
-    default:
-        return decodeUtf8(in, size, out);
-    }
+    return form == UnicodeForm::Utf16Le || form == UnicodeForm::Utf16Be;
 }
 
 // A place at or after `at` where decoding can start afresh: before a byte
 // that is no UTF-8 continuation, or at an even offset that does not split
 // a surrogate pair. `size` when there is none.
-uint32_t freshStart(Payload payload, const uint8_t* in, uint32_t size, uint32_t at)
+uint32_t freshStart(UnicodeForm form, const uint8_t* in, uint32_t size, uint32_t at)
 {
-    if (payload == Payload::Utf8) {
-        while (at < size && (in[at] & 0xC0) == 0x80)
-            ++at;
-        return at;
+    if (isUtf16(form)) {
+        at &= ~1u;
+        if (at == 0)
+            return 0;
     }
-    at &= ~1u;
-    while (at != 0 && at + 2 <= size) {
-        const uint8_t high = payload == Payload::Utf16Le ? in[at - 1] : in[at - 2];
-        if ((high & 0xFC) != 0xD8)
-            return at;
-        at += 2;
-    }
-    return at == 0 ? 0 : size;
+    const uint8_t before[2] = {at >= 2 ? in[at - 2] : uint8_t(0), at >= 1 ? in[at - 1] : uint8_t(0)};
+    const uint32_t cut = at + unicodeSeamShift(form, before, in + at, size - at);
+    return isUtf16(form) && cut + 2 > size ? size : cut;
 }
 
 struct DecodePiece {
@@ -381,7 +367,7 @@ struct DecodePiece {
 };
 
 struct DecodeWork {
-    Payload payload;
+    UnicodeForm form;
     const uint8_t* in;
     uint8_t* out;
     DecodePiece* pieces;
@@ -392,14 +378,14 @@ struct DecodeWork {
 // into one text. In place each piece is decoded over its own bytes, as
 // writing under them would overwrite the end of the piece before it; the
 // moves then go in order, each below the pieces not yet moved.
-DecodedText decodeInPieces(Payload payload, const uint8_t* in, uint32_t size, uint8_t* out)
+DecodedText decodeInPieces(UnicodeForm form, const uint8_t* in, uint32_t size, uint8_t* out)
 {
     const unsigned wanted = piecesFor(size);
     DecodePiece pieces[kMaxWorkThreads];
     unsigned count = 0;
     uint32_t from = 0;
     for (unsigned k = 1; k < wanted; ++k) {
-        const uint32_t cut = freshStart(payload, in, size, uint32_t(uint64_t(size) * k / wanted));
+        const uint32_t cut = freshStart(form, in, size, uint32_t(uint64_t(size) * k / wanted));
         if (cut <= from || cut >= size)
             continue;
         pieces[count++] = DecodePiece{from, cut, {}};
@@ -407,14 +393,15 @@ DecodedText decodeInPieces(Payload payload, const uint8_t* in, uint32_t size, ui
     }
     pieces[count++] = DecodePiece{from, size, {}};
     if (count == 1)
-        return decodePayload(payload, in, size, out);
+        return decodeUnicodePiece(form, in, size, out);
 
     const uintptr_t below = uintptr_t(in) - uintptr_t(out);
     uint8_t* const under = below < size ? out + below : out;
-    DecodeWork work = {payload, in, under, pieces};
+    DecodeWork work = {form, in, under, pieces};
     auto decode = [&work](unsigned k) {
         DecodePiece& piece = work.pieces[k];
-        piece.decoded = decodePayload(work.payload, work.in + piece.from, piece.to - piece.from, work.out + piece.from);
+        piece.decoded =
+            decodeUnicodePiece(work.form, work.in + piece.from, piece.to - piece.from, work.out + piece.from);
     };
     forEachPiece(count, decode);
 
@@ -438,22 +425,8 @@ DecodedText decodeInPieces(Payload payload, const uint8_t* in, uint32_t size, ui
 
 DecodedText decodeUnicode(const uint8_t* file, uint32_t size, UnicodeForm form, uint8_t* out)
 {
-    const bool markLe = size >= 2 && file[0] == 0xFF && file[1] == 0xFE;
-    const bool markBe = size >= 2 && file[0] == 0xFE && file[1] == 0xFF;
-    if (form == UnicodeForm::ByMark)
-        form = markLe ? UnicodeForm::Utf16Le : markBe ? UnicodeForm::Utf16Be : UnicodeForm::Utf8;
-    switch (form) {
-    case UnicodeForm::Utf16Le:
-        return markLe ? decodeInPieces(Payload::Utf16Le, file + 2, size - 2, out)
-                      : decodeInPieces(Payload::Utf16Le, file, size, out);
-    case UnicodeForm::Utf16Be:
-        return markBe ? decodeInPieces(Payload::Utf16Be, file + 2, size - 2, out)
-                      : decodeInPieces(Payload::Utf16Be, file, size, out);
-    default:
-        if (size >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF)
-            return decodeInPieces(Payload::Utf8, file + 3, size - 3, out);
-        return decodeInPieces(Payload::Utf8, file, size, out);
-    }
+    const UnicodePayload payload = unicodePayloadOf(file, size, form);
+    return decodeInPieces(payload.form, file + payload.markLength, size - payload.markLength, out);
 }
 
 UnicodePayload unicodePayloadOf(const uint8_t* head, uint32_t headLength, UnicodeForm form)
@@ -476,7 +449,7 @@ UnicodePayload unicodePayloadOf(const uint8_t* head, uint32_t headLength, Unicod
 uint32_t unicodeSeamShift(UnicodeForm form, const uint8_t (&before)[2], const uint8_t* next, uint32_t nextLength)
 {
     uint32_t shift = 0;
-    if (form != UnicodeForm::Utf16Le && form != UnicodeForm::Utf16Be) {
+    if (!isUtf16(form)) {
         while (shift < nextLength && (next[shift] & 0xC0) == 0x80)
             ++shift;
         return shift;

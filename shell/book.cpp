@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <commdlg.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "autoscroll/autoscroll.h"
@@ -47,40 +46,16 @@ struct EncodingRequest {
     bool find;
 };
 
-// The detection reads a sample: the head of the file and blocks spread
-// over the rest.
-DetectedEncoding detectFileEncoding(MappedFileSource& source, uint32_t size)
-{
-    SampleBlock blocks[kMaxSampleBlocks];
-    const size_t count = detectionSample(size, blocks);
-    uint32_t total = 0;
-    for (size_t k = 0; k < count; ++k)
-        total += blocks[k].length;
-    auto* sample = static_cast<uint8_t*>(std::malloc(total ? total : 1));
-    if (!sample)
-        return DetectedEncoding::Ansi;
-    uint32_t at = 0;
-    bool read = true;
-    for (size_t k = 0; k < count && read; ++k) {
-        blocks[k].bytes = sample + at;
-        read = source.read(uint32_t(blocks[k].offset), blocks[k].length, sample + at);
-        at += blocks[k].length;
-    }
-    const DetectedEncoding found = read ? detectEncodingOfSample(blocks, count) : DetectedEncoding::Ansi;
-    std::free(sample);
-    return found;
-}
-
 // How the bytes are read. Under UTF-8 a file that the detection finds to be
 // UTF-16 without a mark is read as UTF-16; so the detection runs for that
 // too.
-ImportEncoding importEncodingFor(const EncodingRequest& request, MappedFileSource& source, uint32_t size)
+ImportEncoding importEncodingFor(const EncodingRequest& request, BookSource& source, uint32_t size)
 {
     if (!request.chosen && !request.find)
         return {TextEncoding::Ansi, UnicodeForm::ByMark};
     if (request.chosen && request.encoding != TextEncoding::Utf8)
         return {request.encoding, UnicodeForm::ByMark};
-    const ImportEncoding found = importEncodingOf(detectFileEncoding(source, size));
+    const ImportEncoding found = importEncodingOf(detectEncoding(source, size));
     if (!request.chosen)
         return found;
     return {TextEncoding::Utf8, found.encoding == TextEncoding::Utf8 ? found.form : UnicodeForm::ByMark};
@@ -232,7 +207,7 @@ void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const Encodi
     pauseAutoScroll();
     {
         MainThreadPaintHold hold;
-        const WaitCursor wait(GetFileSize(file, nullptr));
+        const WaitCursor wait(gBook.bookFileSize);
         dropFoundText();
         releaseDocumentText(gDocument);
         loaded = loadBook(file, wanted, book, noMemory);
@@ -251,9 +226,7 @@ void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const Encodi
             gBook.bookLoaded = false;
             gBook.currentEncoding = TextEncoding::Ansi;
             showWelcomeText();
-            char title[64];
-            wsprintfA(title, "%s - %s", kProgramName, "Без имени");
-            SetWindowTextA(gApp.mainWindow, title);
+            setUntitledTitle();
         }
         showEncodingMarks();
     }
@@ -264,6 +237,13 @@ void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const Encodi
 }
 
 } // namespace
+
+void setUntitledTitle()
+{
+    char title[64];
+    wsprintfA(title, "%s - %s", kProgramName, "Без имени");
+    SetWindowTextA(gApp.mainWindow, title);
+}
 
 void showEncodingMarks()
 {
@@ -387,14 +367,15 @@ void reencodeBook(TextEncoding encoding)
     bool loaded = false;
     bool noMemory = false;
     const DWORD size = GetFileSize(file, nullptr);
+    const EncodingRequest wanted = {true, encoding, false};
     {
         const WaitCursor wait(size);
-        loaded = loadBook(file, {true, encoding, false}, book, noMemory);
+        loaded = loadBook(file, wanted, book, noMemory);
     }
     // Only the file the book on screen was read from, as large as it was
     // then, is sure to be read again if the new text fails.
     if (!loaded && noMemory && gBook.bookLoaded && size == gBook.bookFileSize) {
-        readAgainInItsRoom(file, {true, encoding, false}, {true, onScreen, false});
+        readAgainInItsRoom(file, wanted, {true, onScreen, false});
         CloseHandle(file);
         return;
     }

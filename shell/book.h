@@ -31,6 +31,8 @@ void openBook();
 bool openBookAt(const char* path);
 void reencodeBook(TextEncoding encoding);
 void showOpenError();
+// "Zorvaline - Без имени", the title while no book is open.
+void setUntitledTitle();
 // Checks the Encoding menu's item of currentEncoding, unchecks the others,
 // and checks the find-encoding option while it is on.
 void showEncodingMarks();

@@ -183,9 +183,7 @@ void onCreate(HWND window)
     updateRecentFiles(gBook.currentPath);
     SetFocus(window);
 
-    char title[64];
-    wsprintfA(title, "%s - %s", kProgramName, "Без имени");
-    SetWindowTextA(window, title);
+    setUntitledTitle();
 
     DragAcceptFiles(window, TRUE);
     if (!openStartBook() && gOptions.autoOpenLast)

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -41,22 +40,4 @@ bool BookFile::read(uint32_t offset, uint32_t size, uint8_t* to)
     std::memcpy(to, static_cast<const uint8_t*>(view) + lead, size);
     munmap(view, size_t(lead) + size);
     return true;
-}
-
-DetectedEncoding BookFile::detect()
-{
-    SampleBlock blocks[kMaxSampleBlocks];
-    const size_t count = detectionSample(size_, blocks);
-    size_t total = 0;
-    for (size_t k = 0; k < count; ++k)
-        total += blocks[k].length;
-    std::vector<uint8_t> sample(total);
-    size_t at = 0;
-    for (size_t k = 0; k < count; ++k) {
-        blocks[k].bytes = sample.data() + at;
-        if (!read(uint32_t(blocks[k].offset), blocks[k].length, sample.data() + at))
-            return DetectedEncoding::Ansi;
-        at += blocks[k].length;
-    }
-    return detectEncodingOfSample(blocks, count);
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/document_text.h"
-#include "engine/encoding_detect.h"
 
 class BookFile : public BookSource {
 public:
@@ -19,9 +18,6 @@ public:
     bool open(const char* path, std::string& error);
     uint32_t size() const { return size_; }
     bool read(uint32_t offset, uint32_t size, uint8_t* to) override;
-
-    // The detection, from the sample it reads.
-    DetectedEncoding detect();
 
 private:
     int file_ = -1;

@@ -290,7 +290,7 @@ ImportEncoding importEncodingFor(const Options& options, BookFile& file)
 {
     if (!options.findEncoding && options.encoding != TextEncoding::Utf8)
         return {options.encoding, UnicodeForm::ByMark};
-    const ImportEncoding found = importEncodingOf(file.detect());
+    const ImportEncoding found = importEncodingOf(detectEncoding(file, file.size()));
     if (options.findEncoding)
         return found;
     const bool utf16 = found.form == UnicodeForm::Utf16Le || found.form == UnicodeForm::Utf16Be;
@@ -342,7 +342,7 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (options.detect) {
         if (!file.open(options.file, failure.message))
             return report(err, failure.message);
-        out << detectedEncodingName(file.detect()) << '\n';
+        out << detectedEncodingName(detectEncoding(file, file.size())) << '\n';
         out.flush();
         return out ? 0 : 2;
     }
