@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "autoscroll/speed.h"
+#include "persist/scroll_mode.h"
 
 // A point of a line drawn over the page (the frame, the separator).
 struct PagePoint {

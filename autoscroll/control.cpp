@@ -1,15 +1,20 @@
 // Starting, stopping and pacing auto-scroll, and the timer's tick.
-#include "autoscroll/autoscroll.h"
+#include "autoscroll/control.h"
 
 #include <mmsystem.h>
 
-#include "autoscroll/speed.h"
+#include "autoscroll/autoscroll_state.h"
+#include "autoscroll/half_screen.h"
+#include "autoscroll/smooth.h"
+#include "autoscroll/speed_controls.h"
+#include "autoscroll/speed_levels.h"
+#include "autoscroll/wave.h"
+#include "base/app.h"
+#include "base/modal_turn.h"
 #include "res/resource.h"
-#include "shell/app.h"
-#include "shell/modal_turn.h"
 #include "view/paint_guard.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 void setRateReadout(uint32_t value)
 {
@@ -216,13 +221,13 @@ void toggleAutoScroll()
 {
     // The height matters to a start only: a run must stop in any window.
     if (gAutoScroll.autoScrollRunning) {
-        SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+        startStopAutoScroll();
         return;
     }
     RECT client = {};
     GetClientRect(gApp.view, &client);
     if (uint32_t(client.bottom / 2) > gViewport.lineHeight) {
-        SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+        startStopAutoScroll();
         return;
     }
     const ModalTurn turn;

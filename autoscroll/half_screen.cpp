@@ -1,14 +1,15 @@
 // HalfScreen: the lower half of the page is framed in red, then shifted to
 // the top. The tick on the timer thread only sends and sleeps; the frame
 // and the page are drawn here on the main thread.
-#include "autoscroll/autoscroll.h"
+#include "autoscroll/half_screen.h"
 
-#include "autoscroll/speed.h"
-#include "shell/app.h"
+#include "autoscroll/autoscroll_state.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 namespace {
 

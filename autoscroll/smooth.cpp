@@ -1,11 +1,11 @@
 // Smooth: the page creeps up one pixel per tick. Runs on the timer thread
 // with the paint guard at 2 and draws through the view's own context.
-#include "autoscroll/autoscroll.h"
+#include "autoscroll/smooth.h"
 
-#include "autoscroll/race_points.h"
-#include "autoscroll/speed.h"
-#include "res/resource.h"
-#include "shell/app.h"
+#include "autoscroll/autoscroll_state.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
+#include "base/test_hooks.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
@@ -44,7 +44,7 @@ bool paintBottomRow(int width, int height)
     // Also an empty line wipes the row: left alone, the row scrolled up from
     // below would be copied down the page tick after tick.
     const RECT row = {0, height - 1, width, height};
-    racePoint(RacePoint::SmoothRowDrawn);
+    testHook(TestHook::SmoothRowDrawn);
     drawScreenLine(gFont.viewDc, screenLine(gLineTable, gDocument, line), firstY + n * lineHeight, row, ETO_CLIPPED);
     return true;
 }
@@ -79,7 +79,7 @@ void smoothTick()
     // reads as the one row of a view nothing covers: the main thread paints
     // first, and the page moves on at the next tick.
     if (GetUpdateRect(gApp.view, nullptr, FALSE)) {
-        racePoint(RacePoint::SmoothStepLeft);
+        testHook(TestHook::SmoothStepLeft);
         releasePaintGuard();
         return;
     }
@@ -88,7 +88,7 @@ void smoothTick()
         gViewport.firstLineY = gViewport.firstLineY - 1;
     } else {
         const uint32_t top = gViewport.topLine;
-        racePoint(RacePoint::SmoothLineAdvance);
+        testHook(TestHook::SmoothLineAdvance);
         gViewport.topLine = top + 1;
         gViewport.firstLineY = kTopMargin;
         SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);

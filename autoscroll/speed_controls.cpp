@@ -2,49 +2,44 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "autoscroll/autoscroll.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/speed_controls.h"
+
+#include "autoscroll/autoscroll_state.h"
+#include "autoscroll/control.h"
+#include "autoscroll/speed_levels.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 
 namespace {
-
-uint32_t sliderPosition()
-{
-    return uint32_t(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0));
-}
 
 void setSliderPosition(uint32_t level)
 {
     SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(level));
 }
 
-} // namespace
-
-void scrollFaster()
+// The level is the state's; the slider is only set from it.
+void stepLevel(int step)
 {
-    gAutoScroll.speedLevel = sliderPosition();
     SetFocus(gApp.mainWindow);
-    if (gAutoScroll.speedLevel >= topLevel(gAutoScroll.scrollMode))
+    const uint32_t level = gAutoScroll.speedLevel;
+    if (step > 0 ? level >= topLevel(gAutoScroll.scrollMode) : level <= 1)
         return;
-    gAutoScroll.speedLevel = gAutoScroll.speedLevel + 1;
+    gAutoScroll.speedLevel = level + step;
     setSliderPosition(gAutoScroll.speedLevel);
-    SetFocus(gApp.mainWindow);
     if (gAutoScroll.autoScrollRunning)
         retimeAutoScroll();
 }
 
+} // namespace
+
+void scrollFaster()
+{
+    stepLevel(1);
+}
+
 void scrollSlower()
 {
-    gAutoScroll.speedLevel = sliderPosition();
-    SetFocus(gApp.mainWindow);
-    if (gAutoScroll.speedLevel <= 1)
-        return;
-    gAutoScroll.speedLevel = gAutoScroll.speedLevel - 1;
-    setSliderPosition(gAutoScroll.speedLevel);
-    SetFocus(gApp.mainWindow);
-    if (gAutoScroll.autoScrollRunning)
-        retimeAutoScroll();
+    stepLevel(-1);
 }
 
 void takeSliderLevel(uint32_t level)

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "autoscroll/speed.h"
+#include "autoscroll/speed_levels.h"
 
 uint32_t topLevel(ScrollMode mode)
 {

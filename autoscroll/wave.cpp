@@ -1,15 +1,17 @@
 // Wave: the page is a ring of rows, overwritten one row per period with the
 // next line of the book; a thin black separator marks the seam. The rows
 // are written on the main thread.
-#include "autoscroll/autoscroll.h"
+#include "autoscroll/wave.h"
 
-#include "autoscroll/speed.h"
-#include "shell/app.h"
+#include "autoscroll/autoscroll_state.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 namespace {
 

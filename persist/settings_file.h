@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "autoscroll/speed.h"
 #include "persist/recent_files.h"
+#include "persist/scroll_mode.h"
 
 constexpr uint32_t kFixedPartSize = 189; // the position table starts here
 constexpr uint32_t kFaceNameSize = 32;

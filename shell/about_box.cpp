@@ -1,9 +1,9 @@
 // The About box, with a message that a Shift + right double click reveals.
 #include <windows.h>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
-#include "shell/dialogs.h"
+#include "shell/settings_dialog.h"
 #include "shell/welcome.h"
 
 namespace {

@@ -5,23 +5,23 @@
 
 #include <cstring>
 
-#include "autoscroll/autoscroll.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
+#include "base/test_hooks.h"
+#include "base/wait_cursor.h"
 #include "engine/encoding_detect.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/mapped_file_source.h"
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
-#include "shell/wait_cursor.h"
 #include "shell/welcome.h"
 #include "view/document.h"
-#include "view/fault_points.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
 #include "view/resize.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 BookState gBook;
 
@@ -102,7 +102,7 @@ HANDLE openBookFile(const char* path)
 bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book, bool& noMemory)
 {
     noMemory = true;
-    if (faultAt(FaultPoint::BookText))
+    if (testHook(TestHook::BookText))
         return false;
     ImportResult imported = {};
     if (!importFile(file, request, imported, book.encoding)) {
@@ -111,7 +111,7 @@ bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book, boo
     }
     readViewSize();
     book.width = layoutWidth();
-    book.table = faultAt(FaultPoint::BookLayout)
+    book.table = testHook(TestHook::BookLayout)
                      ? LineTable{nullptr, 0}
                      : layoutLines(imported.text.bytes, imported.text.length, gCharWidths, book.width);
     if (!book.table.cells) {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/modal_turn.h"
+#include "base/modal_turn.h"
 
 StartBook gStartBook;
 

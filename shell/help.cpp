@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "shell/app.h"
-#include "shell/dialogs.h"
+#include "base/app.h"
+#include "shell/settings_dialog.h"
 
 void openHelp()
 {

@@ -1,9 +1,10 @@
 // Entry of Zorvaline.exe: the command line may name a book to open.
 #include <windows.h>
 
-#include "shell/app.h"
+#include "base/app.h"
 #include "shell/command_line.h"
 #include "shell/single_copy.h"
+#include "shell/startup.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
 {

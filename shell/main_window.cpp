@@ -1,23 +1,30 @@
 // The main window: its creation, the routing of messages and commands to
 // the parts that handle them, and the shutdown.
+#include "shell/main_window.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstring>
 
-#include "autoscroll/autoscroll.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "autoscroll/half_screen.h"
+#include "autoscroll/speed_controls.h"
+#include "autoscroll/view_hooks.h"
+#include "autoscroll/wave.h"
+#include "base/app.h"
+#include "base/command.h"
+#include "base/messages.h"
+#include "base/modal_turn.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/command_line.h"
 #include "shell/ctl3d.h"
-#include "shell/dialogs.h"
 #include "shell/dropped_files.h"
-#include "shell/modal_turn.h"
 #include "shell/pending_open.h"
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
+#include "shell/settings_dialog.h"
 #include "shell/single_copy.h"
 #include "shell/toolbar.h"
 #include "shell/welcome.h"
@@ -25,21 +32,15 @@
 #include "view/find.h"
 #include "view/font.h"
 #include "view/goto_dialog.h"
+#include "view/navigation.h"
 #include "view/resize.h"
 #include "view/view_window.h"
-#include "view/viewport.h"
 
 namespace {
 
-void clickPanelButton(int id)
-{
-    SendDlgItemMessageA(gApp.panel, id, BM_CLICK, 0, 0);
-    SetFocus(gApp.mainWindow);
-}
-
 void exitProgram(WORD) { DestroyWindow(gApp.mainWindow); }
-void slower(WORD) { clickPanelButton(IDC_TB_SLOWER); }
-void faster(WORD) { clickPanelButton(IDC_TB_FASTER); }
+void slower(WORD) { scrollSlower(); }
+void faster(WORD) { scrollFaster(); }
 void open(WORD) { openBook(); }
 void openRecentFile(WORD command) { openRecent(command - IDM_RECENT_FIRST); }
 void font(WORD) { chooseFont(); }
@@ -153,10 +154,32 @@ bool routeCommand(WORD command)
     return false;
 }
 
+// The speed and auto-scroll keys are commands; the others move the page.
+void onKeyDown(WPARAM key)
+{
+    switch (key) {
+    case VK_LEFT:
+        routeCommand(IDM_SLOWER);
+        return;
+    case VK_RIGHT:
+        routeCommand(IDM_FASTER);
+        return;
+    case VK_INSERT:
+    case VK_NUMPAD0:
+        routeCommand(IDM_AUTOSCROLL);
+        return;
+    default:
+        onNavigationKey(key);
+        return;
+    }
+}
+
 void onCreate(HWND window)
 {
     gApp.mainWindow = window;
     markMainWindow(window);
+    installCommandRouter(routeCommand);
+    installViewHooks();
     registerViewClass(gApp.instance);
 
     RECT client = {};
@@ -248,7 +271,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         onVerticalScroll(wParam);
         return 0;
     case WM_KEYDOWN:
-        onNavigationKey(wParam);
+        onKeyDown(wParam);
         return 0;
     case UM_HALFSHIFT:
         return onHalfShift(wParam, lParam);

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "shell/app.h"
+#include "base/app.h"
+#include "base/messages.h"
+#include "base/modal_turn.h"
 #include "shell/book.h"
-#include "shell/modal_turn.h"
 
 namespace {
 
@@ -39,5 +40,3 @@ void openPending()
     openBookAt(path);
     SetFocus(gApp.mainWindow);
 }
-
-bool hasPendingOpen() { return gPending; }

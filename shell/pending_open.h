@@ -2,13 +2,8 @@
 // another copy) wait for the program's dialog on screen to close.
 #pragma once
 
-#include <windows.h>
-
-constexpr UINT UM_OPENPENDING = WM_USER + 20;
-
 // Keeps `path` as the book to open next (the latest wins) and asks the
 // main window for it; a path that does not fit gets the open error.
 void requestOpen(const char* path);
 // Opens the kept book unless a dialog is up; its end asks again.
 void openPending();
-bool hasPendingOpen();

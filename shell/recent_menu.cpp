@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "base/app.h"
 #include "persist/recent_files.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 
 namespace {

@@ -8,17 +8,19 @@
 #include <cstring>
 #include <vector>
 
-#include "autoscroll/autoscroll.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/autoscroll_state.h"
+#include "autoscroll/control.h"
+#include "autoscroll/speed_controls.h"
+#include "autoscroll/speed_levels.h"
+#include "base/app.h"
 #include "persist/recent_files.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 Options gOptions;
 

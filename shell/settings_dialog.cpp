@@ -1,12 +1,12 @@
 // The settings dialog: the auto-scroll mode and the options.
 #include <windows.h>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "autoscroll/speed_controls.h"
+#include "autoscroll/speed_levels.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
-#include "shell/dialogs.h"
 #include "shell/settings.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/app.h"
+#include "base/app.h"
 #include "shell/book.h"
 #include "shell/pending_open.h"
 

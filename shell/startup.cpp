@@ -1,19 +1,17 @@
 // Start-up of the program and its message loop.
+#include "shell/startup.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <mmsystem.h>
 
 #include <cstring>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/ctl3d.h"
+#include "shell/main_window.h"
 #include "shell/settings.h"
-
-AppState gApp;
-
-const char kProgramName[] = "Zorvaline";
-const char kMessageCaption[] = "Сообщение от Zorvaline";
 
 namespace {
 

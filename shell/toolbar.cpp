@@ -3,9 +3,10 @@
 #include <commctrl.h>
 
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "autoscroll/speed_controls.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 
 namespace {
 

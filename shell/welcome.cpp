@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/app.h"
+#include "base/app.h"
 #include "view/document.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 // Lines separated by CR LF, none after the last.
 const char AboutText[] =

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
+#include "base/app.h"
+#include "base/test_hooks.h"
+#include "base/wait_cursor.h"
 #include "res/resource.h"
-#include "shell/app.h"
-#include "shell/wait_cursor.h"
 #include "view/document.h"
-#include "view/fault_points.h"
 #include "view/find_dialog.h"
 #include "view/paint_guard.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 FindState gFind = {};
 
@@ -38,7 +38,7 @@ void search(bool forward)
     SearchResult result;
     {
         const WaitCursor wait(gDocument.length, kSearchWaitCursorBytes);
-        (void)faultAt(FaultPoint::Search);
+        (void)testHook(TestHook::Search);
         // Matches never overlap going forward; going back, the nearest start.
         const uint32_t from = gFind.haveMatch ? (forward ? gFind.matchStart + gFind.matchLength : gFind.matchStart)
                                               : topOffset();

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "view/find.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "shell/app.h"
+#include "base/app.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 // The dialogs' structures as the 32-bit program passes them.
 static_assert(sizeof(void*) != 4 || sizeof(CHOOSEFONTA) == 60, "CHOOSEFONTA is 60 bytes");

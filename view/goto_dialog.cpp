@@ -1,8 +1,8 @@
 #include "view/goto_dialog.h"
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
-#include "view/view_window.h"
+#include "view/navigation.h"
 
 namespace {
 

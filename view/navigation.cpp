@@ -1,187 +1,148 @@
-#include <algorithm>
+// The reader's commands that move the page.
+#include "view/navigation.h"
 
-#include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
-#include "view/document.h"
+#include "base/app.h"
+#include "view/find.h"
+#include "view/paint_guard.h"
+#include "view/scroll_hooks.h"
 #include "view/viewport.h"
-
-Viewport gViewport;
-BackStack gBackStack;
+#include "view/viewport_window.h"
 
 namespace {
 
-uint32_t startOf(uint32_t line)
+bool lineDownCommand()
 {
-    return lineStart(gLineTable, line);
+    gViewport.firstLineY = kTopMargin;
+    return !gScrollHooks.lineDown() && lineDown();
+}
+
+bool lineUpCommand()
+{
+    if (gViewport.topLine != 0 && gScrollHooks.lineUp())
+        return false;
+    return lineUp();
+}
+
+// A running wave starts its ring again on the new page.
+bool pageDownCommand()
+{
+    const bool moved = pageDown();
+    gScrollHooks.pageTurned(moved);
+    return moved;
+}
+
+bool pageUpCommand()
+{
+    const bool moved = pageUp();
+    if (moved)
+        gScrollHooks.pageTurned(moved);
+    return moved;
 }
 
 } // namespace
 
-uint32_t pageLines()
+// The smooth step reads, moves and writes back the top line on the timer
+// thread: a command moves it only under the guard, as the steps do.
+void goToPercent(uint32_t percent)
 {
-    return std::max<uint32_t>(gViewport.visibleLines, 1);
+    dropFoundText();
+    MainThreadPaintHold hold;
+    moveToPercent(percent);
+    refreshView();
 }
 
-uint32_t layoutWidth()
+void onBack()
 {
-    const uint32_t width = gViewport.viewWidth;
-    return width > kSideMargins ? width - kSideMargins : 1;
+    dropFoundText();
+    MainThreadPaintHold hold;
+    if (takeBackStack())
+        refreshView();
 }
 
-uint32_t maxTop()
+void onNavigationKey(WPARAM key)
 {
-    const uint64_t count = gViewport.lineCount;
-    const uint64_t visible = pageLines();
-    return count + 1 > visible ? uint32_t(count + 1 - visible) : 0;
-}
-
-void clampTopLine()
-{
-    gViewport.topLine = std::min<uint32_t>(gViewport.topLine, maxTop());
-}
-
-void pushBackStack(uint32_t line)
-{
-    if (gBackStack.depth == kBackStackSize) {
-        std::copy(gBackStack.entries + 1, gBackStack.entries + kBackStackSize, gBackStack.entries);
-        gBackStack.depth = kBackStackSize - 1;
+    switch (key) {
+    case VK_SPACE:
+    case VK_NEXT:
+    case VK_PRIOR:
+    case VK_DOWN:
+    case VK_UP:
+    case VK_HOME:
+    case VK_END:
+        dropFoundText();
+        break;
+    default:
+        return;
     }
-    gBackStack.entries[gBackStack.depth++] = line;
+    MainThreadPaintHold hold;
+    bool moved = false;
+    switch (key) {
+    case VK_SPACE:
+    case VK_NEXT:
+        moved = pageDownCommand();
+        break;
+    case VK_PRIOR:
+        moved = pageUpCommand();
+        break;
+    case VK_DOWN:
+        moved = lineDownCommand();
+        break;
+    case VK_UP:
+        moved = lineUpCommand();
+        break;
+    case VK_HOME:
+        moved = goHome();
+        break;
+    case VK_END:
+        moved = goEnd();
+        break;
+    default:
+        return;
+    }
+    if (moved)
+        refreshView();
 }
 
-bool takeBackStack()
+void onWheel(WPARAM wParam)
 {
-    if (gBackStack.depth == 0)
-        return false;
-    // Not clamped: the paint corrects an entry past the end of a shorter layout.
-    gViewport.topLine = gBackStack.entries[--gBackStack.depth];
-    return true;
+    // One line per message, whatever the delta: the arrow keys' own path.
+    const short delta = short(HIWORD(wParam));
+    onNavigationKey(delta > 0 ? VK_UP : VK_DOWN);
 }
 
-namespace {
-
-// The bottom full row already shows the blank row after the text.
-bool atBottom()
+void onVerticalScroll(WPARAM wParam)
 {
-    return uint64_t(gViewport.topLine) + pageLines() - 1 >= gViewport.lineCount;
-}
-
-} // namespace
-
-bool lineDown()
-{
-    gViewport.firstLineY = kTopMargin;
-    if (atBottom())
-        return false;
-    gViewport.topLine = gViewport.topLine + 1;
-    return true;
-}
-
-bool lineUp()
-{
-    gViewport.firstLineY = kTopMargin;
-    if (gViewport.topLine == 0)
-        return false;
-    gViewport.topLine = gViewport.topLine - 1;
-    return true;
-}
-
-bool pageDown()
-{
-    gViewport.firstLineY = kTopMargin;
-    if (gAutoScroll.scrollMode == ScrollMode::Wave)
-        gAutoScroll.waveRow = 1;
-    if (atBottom())
-        return false;
-    const uint32_t top = gViewport.topLine;
-    pushBackStack(top);
-    // atBottom() being false keeps both candidates positive.
-    const uint32_t byPage = top + pageLines() - 1;
-    const uint32_t lastPage = gViewport.lineCount - pageLines() + 1;
-    gViewport.topLine = std::min(byPage, lastPage);
-    gAutoScroll.waveNextLine = gViewport.topLine + gViewport.visibleLines;
-    return true;
-}
-
-bool pageUp()
-{
-    gViewport.firstLineY = kTopMargin;
-    const uint32_t top = gViewport.topLine;
-    if (top == 0)
-        return false;
-    if (gAutoScroll.scrollMode == ScrollMode::Wave)
-        gAutoScroll.waveRow = 1;
-    pushBackStack(top);
-    const uint32_t step = pageLines() - 1;
-    gViewport.topLine = top > step ? top - step : 0;
-    gAutoScroll.waveNextLine = gViewport.topLine + gViewport.visibleLines;
-    return true;
-}
-
-bool goHome()
-{
-    gViewport.firstLineY = kTopMargin;
-    pushBackStack(gViewport.topLine);
-    gViewport.topLine = 0;
-    return true;
-}
-
-bool goEnd()
-{
-    gViewport.firstLineY = kTopMargin;
-    const uint32_t count = gViewport.lineCount;
-    if (count <= pageLines())
-        return false;
-    pushBackStack(gViewport.topLine);
-    gViewport.topLine = count - pageLines() + 1;
-    return true;
-}
-
-bool thumbTo(uint32_t line)
-{
-    gViewport.firstLineY = kTopMargin;
-    gViewport.topLine = line;
-    return true;
-}
-
-uint32_t firstLineFrom(uint32_t offset)
-{
-    const uint32_t count = gViewport.lineCount;
-    const uint32_t* starts = gLineTable.cells + 1;
-    return uint32_t(std::lower_bound(starts, starts + count, offset) - starts);
-}
-
-uint32_t lineHolding(uint32_t offset)
-{
-    const uint32_t count = gViewport.lineCount;
-    const uint32_t first = firstLineFrom(offset);
-    if (first == count)
-        return count - 1; // inside the last line
-    if (startOf(first) == offset || first == 0)
-        return first;
-    return first - 1;
-}
-
-void seekTopLineFor(uint32_t viewHeight)
-{
-    gViewport.visibleLines = viewHeight / std::max<uint32_t>(gViewport.lineHeight, 1);
-    gViewport.topLine = lineHolding(gViewport.readingOffset);
-    clampTopLine();
-}
-
-void moveToPercent(uint32_t percent)
-{
-    const uint64_t target = uint64_t(gDocument.length / 100) * percent;
-    const uint32_t line = target > UINT32_MAX ? gViewport.lineCount.load() : firstLineFrom(uint32_t(target));
-    pushBackStack(gViewport.topLine);
-    gViewport.topLine = line;
-    clampTopLine();
-}
-
-uint32_t percentShown()
-{
-    const uint32_t top = gViewport.topLine;
-    if (uint64_t(top) + pageLines() > gViewport.lineCount || gDocument.length == 0)
-        return 100;
-    return uint32_t(uint64_t(startOf(top)) * 100 / gDocument.length);
+    if (!gViewport.documentShown)
+        return;
+    const WORD code = LOWORD(wParam);
+    if (code == SB_LINEUP || code == SB_LINEDOWN || code == SB_PAGEUP || code == SB_PAGEDOWN || code == SB_THUMBTRACK)
+        dropFoundText();
+    MainThreadPaintHold hold;
+    bool moved = false;
+    switch (LOWORD(wParam)) {
+    case SB_LINEUP:
+        moved = lineUpCommand();
+        break;
+    case SB_LINEDOWN:
+        moved = lineDownCommand();
+        break;
+    case SB_PAGEUP:
+        moved = pageUpCommand();
+        break;
+    case SB_PAGEDOWN:
+        moved = pageDownCommand();
+        break;
+    case SB_THUMBTRACK: {
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(gApp.scrollBar, SB_CTL, &info);
+        moved = thumbTo(uint32_t(info.nTrackPos > 0 ? info.nTrackPos : 0));
+        break;
+    }
+    default:
+        break;
+    }
+    if (moved)
+        refreshView();
 }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "shell/app.h"
+#include "base/app.h"
 
 std::atomic<uint8_t> gPaintGuard{kGuardIdle};
 

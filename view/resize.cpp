@@ -1,11 +1,11 @@
 #include "view/resize.h"
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "view/document.h"
 #include "view/paint_guard.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 ResizeState gResize;
 

@@ -1,17 +1,18 @@
 // The view's window procedure: the page painting and the clicks.
 #include "view/view_window.h"
 
-#include "autoscroll/autoscroll.h"
-#include "autoscroll/autoscroll_state.h"
-#include "autoscroll/race_points.h"
-#include "autoscroll/speed.h"
+#include "base/app.h"
+#include "base/command.h"
+#include "base/test_hooks.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
+#include "view/navigation.h"
 #include "view/paint_guard.h"
+#include "view/scroll_hooks.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 const char kViewClassName[] = "ZorvalineView";
 
@@ -83,7 +84,7 @@ void drawPage(HDC dc)
     gViewport.visibleLines = uint32_t(height) / lineHeight;
     // Two rows more fill the bottom while the smooth scroll has moved the
     // page up by part of a line.
-    const uint32_t rows = gViewport.visibleLines + (gAutoScroll.scrollMode == ScrollMode::Wave ? 0 : 2);
+    const uint32_t rows = gViewport.visibleLines + (gScrollHooks.wholeRowsOnly() ? 0 : 2);
     int y = gViewport.firstLineY;
     clampTopLine();
     uint32_t line = gViewport.topLine;
@@ -106,35 +107,28 @@ void drawPage(HDC dc)
     DeleteObject(brush);
 }
 
-// Of the steps only the smooth one draws on the timer thread; a half-screen
-// cycle holds the guard while its frame is up, drawing nothing there.
-bool stepDrawsOnTimerThread()
-{
-    return gAutoScroll.timerMode == ScrollMode::Smooth;
-}
-
 void onPaint(HWND window)
 {
     const uint8_t found = tryTakePaintGuard(kGuardMain);
-    const bool framePaint = gAutoScroll.frameShowPending || gAutoScroll.frameErasePending;
-    if (found == kGuardStep && (!framePaint || stepDrawsOnTimerThread())) {
+    const bool framePaint = gScrollHooks.framePaintPending();
+    if (found == kGuardStep && (!framePaint || gScrollHooks.stepDrawsOnTimerThread())) {
         // A step is drawing: validate now, paint once it lets go. Not
         // BeginPaint: the view's own device context is the step's too.
         ValidateRect(window, nullptr);
-        racePoint(RacePoint::PaintPutOff);
+        testHook(TestHook::PaintPutOff);
         deferPaint();
         return;
     }
     const bool took = found == kGuardIdle;
     // The half-screen frame requests come first, before the page.
-    if (paintFrameOnly(window)) {
+    if (gScrollHooks.paintFrameOnly(window)) {
         if (took)
             releasePaintGuard();
         return;
     }
     // A running wave is a ring of rows: a paint draws the whole page in
     // order from the top line, and the wave starts again on it at the top.
-    const bool wave = gAutoScroll.scrollMode == ScrollMode::Wave && gAutoScroll.autoScrollRunning;
+    const bool wave = gScrollHooks.pageIsRing();
     if (wave)
         InvalidateRect(window, nullptr, FALSE);
     PAINTSTRUCT ps;
@@ -143,38 +137,32 @@ void onPaint(HWND window)
         readViewSize();
         drawPage(gFont.viewDc ? gFont.viewDc : ps.hdc);
         if (wave)
-            keepWaveInStep();
-        paintFrameAfterRepaint(gFont.viewDc ? gFont.viewDc : ps.hdc, ps.rcPaint);
+            gScrollHooks.pageInOrder();
+        gScrollHooks.paintAfterPage(gFont.viewDc ? gFont.viewDc : ps.hdc, ps.rcPaint);
     }
     EndPaint(window, &ps);
     if (took)
         releasePaintGuard();
 }
 
-void postPageKey(WPARAM key)
-{
-    PostMessageA(gApp.mainWindow, WM_KEYDOWN, key, 0);
-    PostMessageA(gApp.mainWindow, WM_KEYUP, key, 0);
-}
-
 void onLeftButton(LPARAM lParam)
 {
     // A click on the page takes the keys back from a toolbar button.
     SetFocus(gApp.mainWindow);
-    if (gAutoScroll.autoScrollRunning) {
-        SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+    if (gScrollHooks.running()) {
+        runCommand(IDM_AUTOSCROLL);
         return;
     }
     const int y = short(HIWORD(lParam));
     const int half = int(gViewport.viewHeight / 2);
-    postPageKey(y >= half ? VK_NEXT : VK_PRIOR);
+    onNavigationKey(y >= half ? VK_NEXT : VK_PRIOR);
 }
 
 void onRightButton(HWND window, LPARAM lParam)
 {
     SetFocus(gApp.mainWindow);
-    if (gAutoScroll.autoScrollRunning) {
-        SendDlgItemMessageA(gApp.panel, IDC_TB_AUTOSCROLL, BM_CLICK, 0, 0);
+    if (gScrollHooks.running()) {
+        runCommand(IDM_AUTOSCROLL);
         return;
     }
     HMENU menu = CreatePopupMenu();

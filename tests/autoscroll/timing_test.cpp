@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/speed_levels.h"
 #include "view/viewport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/speed_levels.h"
 #include "view/document.h"
 #include "view/viewport.h"
 

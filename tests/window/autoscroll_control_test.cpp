@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/harness.h"
 #include "view/viewport.h"
@@ -40,7 +39,6 @@ struct Command {
     const char* name;
     void (*give)();
 };
-
 
 const Command kCommands[] = {
     {"InsertKey", za::insertKey},

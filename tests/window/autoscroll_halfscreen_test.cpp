@@ -10,13 +10,11 @@
 #include <ostream>
 #include <string>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
-#include "shell/settings.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/harness.h"
 #include "view/viewport.h"

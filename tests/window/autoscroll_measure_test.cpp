@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "autoscroll/autoscroll.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
 #include "engine/justify.h"
 #include "res/resource.h"
-#include "shell/app.h"
+#include "shell/startup.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/harness.h"
 #include "view/document.h"

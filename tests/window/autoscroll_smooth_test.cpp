@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/harness.h"
 #include "view/document.h"

@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "autoscroll/speed_levels.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
-#include "tests/window/race_points.h"
+#include "tests/window/test_hooks.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/viewport.h"
@@ -242,13 +242,13 @@ TEST_F(SmoothRace, PageDownsWhileTheStepMovesTheTopLineOnAreAllKept)
     zw::showDocument(za::shortLines(0, 1500));
     const uint32_t page = pageLines() - 1;
     za::MessageSpy spy(gApp.mainWindow, {UM_SYNCVIEW});
-    zr::PauseAt pause(RacePoint::SmoothLineAdvance, 30);
+    zr::PauseAt pause(TestHook::SmoothLineAdvance, 30);
     clickAuto();
     ASSERT_TRUE(running());
     constexpr uint32_t kPageDowns = 20;
     for (uint32_t k = 0; k < kPageDowns; ++k) {
-        const uint32_t seen = zr::passes(RacePoint::SmoothLineAdvance);
-        ASSERT_TRUE(zw::pumpUntil([&] { return zr::passes(RacePoint::SmoothLineAdvance) > seen; }, za::kPatience));
+        const uint32_t seen = zr::passes(TestHook::SmoothLineAdvance);
+        ASSERT_TRUE(zw::pumpUntil([&] { return zr::passes(TestHook::SmoothLineAdvance) > seen; }, za::kPatience));
         zw::pressKey(VK_NEXT);
     }
     ASSERT_NO_FATAL_FAILURE(stopAndSettle());
@@ -269,7 +269,7 @@ TEST_F(SmoothRace, PaintsPutOffWhileTheStepDrawsLeaveItsDeviceContextAlone)
     std::atomic<int> clipped{0};
     RECT clipSeen = {};
     const int height = height_;
-    zr::LookAt look(RacePoint::SmoothRowDrawn, [&] {
+    zr::LookAt look(TestHook::SmoothRowDrawn, [&] {
         RECT box = {};
         const int kind = GetClipBox(gFont.viewDc, &box);
         ++rows;
@@ -280,15 +280,15 @@ TEST_F(SmoothRace, PaintsPutOffWhileTheStepDrawsLeaveItsDeviceContextAlone)
     });
     clickAuto();
     ASSERT_TRUE(running());
-    const uint32_t first = zr::passes(RacePoint::PaintPutOff);
+    const uint32_t first = zr::passes(TestHook::PaintPutOff);
     const DWORD begun = GetTickCount();
-    while (zr::passes(RacePoint::PaintPutOff) - first < 200 && GetTickCount() - begun < 3000) {
+    while (zr::passes(TestHook::PaintPutOff) - first < 200 && GetTickCount() - begun < 3000) {
         InvalidateRect(gApp.view, nullptr, FALSE);
         UpdateWindow(gApp.view);
         zw::pump();
     }
     ASSERT_NO_FATAL_FAILURE(stopAndSettle());
-    const uint32_t putOff = zr::passes(RacePoint::PaintPutOff) - first;
+    const uint32_t putOff = zr::passes(TestHook::PaintPutOff) - first;
     std::printf("%u paints put off, %d bottom rows drawn\n", putOff, rows.load());
     EXPECT_GT(putOff, 0u) << "no paint came while the step drew";
     EXPECT_EQ(clipped, 0) << "the step drew its bottom row clipped to " << clipSeen.left << "," << clipSeen.top
@@ -313,12 +313,12 @@ TEST_F(SmoothRace, StepsWhileAPaintIsOwedToPartOfTheViewWaitForIt)
                      std::to_string(area.right) + "," + std::to_string(area.bottom));
         InvalidateRect(gApp.view, &area, FALSE);
         // Sent messages only: the paint stays owed while the steps come.
-        const uint32_t left = zr::passes(RacePoint::SmoothStepLeft);
-        EXPECT_TRUE(serveSentUntil([&] { return zr::passes(RacePoint::SmoothStepLeft) - left >= 3 || !running(); },
+        const uint32_t left = zr::passes(TestHook::SmoothStepLeft);
+        EXPECT_TRUE(serveSentUntil([&] { return zr::passes(TestHook::SmoothStepLeft) - left >= 3 || !running(); },
                                    za::kPatience));
         ASSERT_TRUE(running()) << "a step ended the run";
-        const uint32_t drawn = zr::passes(RacePoint::SmoothRowDrawn);
-        ASSERT_TRUE(zw::pumpUntil([&] { return zr::passes(RacePoint::SmoothRowDrawn) > drawn; }, za::kPatience))
+        const uint32_t drawn = zr::passes(TestHook::SmoothRowDrawn);
+        ASSERT_TRUE(zw::pumpUntil([&] { return zr::passes(TestHook::SmoothRowDrawn) > drawn; }, za::kPatience))
             << "the page did not move on once painted";
         ASSERT_TRUE(running());
     }

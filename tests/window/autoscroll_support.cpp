@@ -6,16 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "autoscroll/autoscroll.h"
+#include "autoscroll/speed_controls.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
-#include "shell/book.h"
-#include "shell/settings.h"
-#include "view/document.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 namespace za {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "shell/book.h"
 #include "tests/window/harness.h"
 
 namespace za {

@@ -14,11 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"
@@ -26,7 +25,7 @@
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
-#include "view/view_window.h"
+#include "view/navigation.h"
 #include "view/viewport.h"
 
 namespace {

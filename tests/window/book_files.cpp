@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/app.h"
 #include "persist/recent_files.h"
 #include "persist/settings_file.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/pending_open.h"
 #include "shell/recent_menu.h"

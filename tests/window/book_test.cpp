@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/app.h"
+#include "base/messages.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/pending_open.h"
 #include "shell/settings.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/harness.h"
 
 namespace {

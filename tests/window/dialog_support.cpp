@@ -1,12 +1,10 @@
 #include "tests/window/dialog_support.h"
 
-
 #include <chrono>
 #include <cstring>
 #include <set>
 
-#include "shell/app.h"
-#include "tests/window/harness.h"
+#include "base/app.h"
 
 namespace zd {
 

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "autoscroll/speed_controls.h"
+#include "autoscroll/speed_levels.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/settings.h"
 #include "shell/welcome.h"
 #include "tests/window/autoscroll_support.h"

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/app.h"
+#include "base/wait_cursor.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
-#include "shell/wait_cursor.h"
 #include "tests/window/book_files.h"
 #include "tests/window/dialog_support.h"
-#include "tests/window/fault_points.h"
 #include "tests/window/harness.h"
+#include "tests/window/test_hooks.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
@@ -446,7 +446,7 @@ TEST_P(FindCursor, ShowsTheWaitCursorWhileALongSearchRuns)
     SetCursor(before);
     HCURSOR during = nullptr;
     {
-        const zr::FaultAt look(FaultPoint::Search, [&] {
+        const zr::FaultAt look(TestHook::Search, [&] {
             during = GetCursor();
             return false;
         });

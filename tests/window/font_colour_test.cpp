@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/font.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 namespace {
 

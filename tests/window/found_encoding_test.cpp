@@ -10,11 +10,11 @@
 #include <ostream>
 #include <string>
 
+#include "base/app.h"
 #include "engine/line_table.h"
 #include "persist/recent_files.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/settings.h"
 #include "tests/window/book_files.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "base/app.h"
 #include "tests/window/book_files.h"
-#include "tests/window/fault_points.h"
 #include "tests/window/harness.h"
+#include "tests/window/test_hooks.h"
 #include "view/document.h"
 #include "view/resize.h"
 #include "view/viewport.h"
@@ -55,7 +55,7 @@ bool sameCorner(const zw::Shot& a, const zw::Shot& b, int width, int height)
     return true;
 }
 
-uint32_t layouts() { return zr::passes(FaultPoint::ViewLayout); }
+uint32_t layouts() { return zr::passes(TestHook::ViewLayout); }
 
 void enterDrag() { SendMessageA(gApp.mainWindow, WM_ENTERSIZEMOVE, 0, 0); }
 void exitDrag()
@@ -182,7 +182,7 @@ TEST_P(FailedLayout, KeepsTheOldLayoutAndTellsOnceAfterTheDrag)
     const uint32_t count = gViewport.lineCount;
     std::vector<zb::Message> shown;
     {
-        const zr::FaultAt noMemory(FaultPoint::ViewLayout, [] { return true; });
+        const zr::FaultAt noMemory(TestHook::ViewLayout, [] { return true; });
         const uint32_t n = layouts();
         zb::MessageBoxes meanwhile;
         if (GetParam().duringDrag)
@@ -237,7 +237,7 @@ using FailedLayoutPerBook = zb::BookTest;
 
 TEST_F(FailedLayoutPerBook, EveryBookOpenedTellsOnceAgain)
 {
-    const zr::FaultAt noMemory(FaultPoint::ViewLayout, [] { return true; });
+    const zr::FaultAt noMemory(TestHook::ViewLayout, [] { return true; });
     const int lh = int(gViewport.lineHeight);
     const int widths[] = {400, 440, 480};
     std::vector<size_t> told;

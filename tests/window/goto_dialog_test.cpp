@@ -9,11 +9,10 @@
 #include <ostream>
 #include <string>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
-#include "view/document.h"
 #include "view/viewport.h"
 
 namespace {

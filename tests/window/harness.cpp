@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
+#include "shell/startup.h"
 #include "tests/window/dialog_support.h"
 #include "view/document.h"
 #include "view/font.h"
-#include "view/view_window.h"
 #include "view/viewport.h"
+#include "view/viewport_window.h"
 
 namespace zw {
 

@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/speed_levels.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
-#include "shell/settings.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"

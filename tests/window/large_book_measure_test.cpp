@@ -17,10 +17,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/app.h"
+#include "base/messages.h"
 #include "engine/document_text.h"
 #include "engine/line_table.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/mapped_file_source.h"
 #include "shell/pending_open.h"

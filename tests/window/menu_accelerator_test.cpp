@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/harness.h"
 #include "view/viewport.h"
 

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/book_files.h"
 #include "tests/window/dialog_support.h"

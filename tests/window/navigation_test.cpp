@@ -7,10 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/harness.h"
-#include "view/document.h"
 #include "view/viewport.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/command_line.h"
 #include "shell/single_copy.h"

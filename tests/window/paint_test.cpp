@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/app.h"
 #include "engine/justify.h"
 #include "engine/line_table.h"
-#include "shell/app.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/font.h"

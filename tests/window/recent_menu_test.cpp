@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/settings.h"
 #include "tests/window/book_files.h"
-#include "tests/window/harness.h"
 #include "view/document.h"
 
 namespace {

@@ -10,14 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "base/test_hooks.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "tests/window/book_files.h"
-#include "tests/window/fault_points.h"
 #include "tests/window/harness.h"
+#include "tests/window/test_hooks.h"
 #include "view/document.h"
-#include "view/fault_points.h"
 #include "view/find.h"
 #include "view/viewport.h"
 
@@ -55,7 +54,7 @@ TEST_P(ReencodeInItsRoom, KeepsTheBookOrItsPlace)
 
     // Every text fails while another one is held; then `failures` more.
     int failed = 0;
-    const zr::FaultAt noRoom(FaultPoint::BookText, [&] {
+    const zr::FaultAt noRoom(TestHook::BookText, [&] {
         if (gDocument.bytes != nullptr)
             return true;
         return failed++ < c.failures;

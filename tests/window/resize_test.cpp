@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "base/app.h"
 #include "tests/window/harness.h"
 #include "view/document.h"
 #include "view/viewport.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "res/resource.h"
+#include "base/app.h"
 #include "engine/parallel.h"
-#include "shell/app.h"
+#include "res/resource.h"
 #include "shell/book.h"
 #include "tests/window/book_files.h"
 #include "tests/window/dialog_support.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "autoscroll/autoscroll.h"
-#include "autoscroll/speed.h"
+#include "autoscroll/control.h"
+#include "autoscroll/speed_controls.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "shell/book.h"
 #include "shell/settings.h"
 #include "tests/window/autoscroll_support.h"

@@ -8,11 +8,9 @@
 
 #include <string>
 
-#include "autoscroll/autoscroll.h"
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/autoscroll_support.h"
 #include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"

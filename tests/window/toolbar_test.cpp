@@ -9,9 +9,8 @@
 #include <string>
 
 #include "autoscroll/autoscroll_state.h"
-#include "autoscroll/speed.h"
+#include "base/app.h"
 #include "res/resource.h"
-#include "shell/app.h"
 #include "tests/window/harness.h"
 
 namespace {

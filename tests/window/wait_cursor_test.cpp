@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/wait_cursor.h"
 #include "shell/book.h"
-#include "shell/wait_cursor.h"
 #include "tests/window/book_files.h"
-#include "tests/window/fault_points.h"
 #include "tests/window/harness.h"
+#include "tests/window/test_hooks.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_P(WaitCursorTest, ShowsWhileTheBookIsReadThenPutsTheOldOneBack)
     int looks = 0;
     {
         // The layout runs after the import: a look there sees the cursor of both.
-        const zr::FaultAt look(FaultPoint::BookLayout, [&] {
+        const zr::FaultAt look(TestHook::BookLayout, [&] {
             during = GetCursor();
             ++looks;
             return false;

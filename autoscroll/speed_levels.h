@@ -1,31 +1,15 @@
-// Auto-scroll's mode and speed model (no window system), and the operations
-// the toolbar, the menu and the keys reach it through.
+// The speed model of auto-scroll: the levels of each mode and the timer
+// period they give (no window system).
 #pragma once
 
 #include <cstdint>
 
-enum class ScrollMode : uint8_t {
-    Smooth = 0,
-    HalfScreen = 1,
-    Wave = 2,
-};
+#include "persist/scroll_mode.h"
 
 // The highest level of a mode: 20 for Smooth, 61 otherwise.
 uint32_t topLevel(ScrollMode mode);
 // A level brought into 1 .. topLevel(mode).
 uint32_t clampLevel(ScrollMode mode, uint32_t level);
-
-void scrollFaster();
-void scrollSlower();
-// The slider moved by the user: its level, at once when running.
-void takeSliderLevel(uint32_t level);
-// Slider range and position for the current mode, from its remembered level.
-void applyModeToSlider();
-
-// The timer-driven part of auto-scroll; these are the entry points the
-// menu, keys, view and toolbar use.
-void toggleAutoScroll();
-void startStopAutoScroll();
 
 // Milliseconds per one-pixel step of Smooth, by speedLevel - 1.
 extern const uint32_t SmoothPeriodTable[20];

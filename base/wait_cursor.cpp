@@ -1,4 +1,4 @@
-#include "shell/wait_cursor.h"
+#include "base/wait_cursor.h"
 
 WaitCursor::WaitCursor(uint64_t bytes, uint64_t least) : shown_(bytes >= least), previous_(nullptr)
 {

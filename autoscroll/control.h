@@ -1,12 +1,10 @@
-// Hands-free reading: the timer, its tick on the timer's own thread, and
-// the main-thread handlers and paint branches of the three modes.
+// Starting, stopping and pacing hands-free reading from the multimedia
+// timer, whose tick runs on the timer's own thread.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-
-#include "autoscroll/autoscroll_state.h"
 
 // Private messages of the main window.
 constexpr UINT UM_HALFSHIFT = WM_USER + 2;
@@ -21,6 +19,12 @@ constexpr UINT UM_AUTOSCROLLENDED = WM_USER + 11;
 // The rate readout of the toolbar; from either thread (the text is set by
 // the main thread while the caller waits).
 void setRateReadout(uint32_t value);
+
+// The entry points of the menu, keys, view and toolbar: starts a stopped
+// scroll (after the check of the view's height) or stops a running one.
+void toggleAutoScroll();
+// The AUTO button's own: starts or stops, with no check.
+void startStopAutoScroll();
 
 void startAutoScroll();
 void stopAutoScroll();
@@ -42,30 +46,3 @@ bool autoScrollClosing();
 void onAutoScrollEnded();
 // Main thread: brings the scroll bar and readout up to date, also for a tick.
 void syncViewFromTick();
-
-// Smooth.
-void smoothTick();
-
-// HalfScreen. The messages carry the number of their cycle; the handlers
-// return 0 for a step of a cycle that has been ended.
-// Timer thread: true when the cycle ended before its first shift, so the
-// paint guard is still the caller's.
-bool halfScreenTick(uint32_t cycle);
-uint32_t halfScreenCycle();
-// Main thread: the cycle under way stops at once and sends nothing more.
-void endHalfScreenCycle();
-LRESULT onFrameShow(LPARAM cycle);
-LRESULT onHalfShift(WPARAM lines, LPARAM cycle);
-LRESULT onFrameHide(LPARAM cycle);
-// Paint branches: true when the paint was a frame-only one and is done.
-bool paintFrameOnly(HWND view);
-// `painted` is the area the full paint drew; a frame it covered is gone.
-void paintFrameAfterRepaint(HDC dc, const RECT& painted);
-
-// Wave.
-void waveTick();
-void waveStepForward();
-void waveStepBack();
-// Line Down and Line Up while the wave runs; false when the plain command applies.
-bool waveLineDown();
-bool waveLineUp();

@@ -1,7 +1,7 @@
-#include "shell/modal_turn.h"
+#include "base/modal_turn.h"
 
-#include "shell/app.h"
-#include "shell/pending_open.h"
+#include "base/app.h"
+#include "base/messages.h"
 
 namespace {
 
@@ -20,6 +20,7 @@ ModalTurn::~ModalTurn()
     if (!granted_)
         return;
     gTurnTaken = false;
-    if (hasPendingOpen())
-        PostMessageA(gApp.mainWindow, UM_OPENPENDING, 0, 0);
+    // A book handed over from outside meanwhile opens now; without one the
+    // message finds nothing to do.
+    PostMessageA(gApp.mainWindow, UM_OPENPENDING, 0, 0);
 }

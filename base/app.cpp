@@ -1,0 +1,6 @@
+#include "base/app.h"
+
+AppState gApp;
+
+const char kProgramName[] = "Zorvaline";
+const char kMessageCaption[] = "Сообщение от Zorvaline";
