@@ -3,7 +3,7 @@
 
 #include "base/app.h"
 #include "res/resource.h"
-#include "shell/settings_dialog.h"
+#include "shell/about_box.h"
 #include "shell/welcome.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/app.h"
-#include "shell/settings_dialog.h"
+#include "shell/help.h"
 
 void openHelp()
 {

@@ -1,6 +1,4 @@
-// The settings dialog, the About box and Help.
+// The settings dialog: the auto-scroll mode and the four options.
 #pragma once
 
 void runSettingsDialog();
-void runAboutBox();
-void openHelp();

@@ -2,16 +2,24 @@
 // nothing of auto-scroll: auto-scroll fills these in at start, and until
 // then each answers as if no scroll ran.
 //
-// The timer thread's side of the seam. While a scroll runs, its tick on
-// the multimedia timer's thread reads gViewport (topLine, visibleLines,
-// lineCount, lineHeight, firstLineY, viewWidth, viewHeight), gDocument,
-// gLineTable, gCharWidths and gFont, writes topLine, firstLineY and
-// gAdvances, and draws on gFont.viewDc (ScrollWindowEx, ExtTextOutA,
-// FillRect, Polyline) — only the smooth step does so; the half-screen and
-// wave steps send their drawing to the main thread and wait. It does all of
-// this only while it holds gPaintGuard at kGuardStep (view/paint_guard.h);
-// the main thread holds the guard at kGuardMain while it paints, moves the
-// page or replaces any of these. No other lock exists between them.
+// The timer thread's side of the seam, written here once. While a scroll
+// runs, its tick on the multimedia timer's thread touches only:
+// - gViewport: reads topLine, visibleLines, lineCount, lineHeight and
+//   firstLineY; the smooth step writes topLine, firstLineY and readingOffset;
+// - gDocument, gLineTable and gCharWidths, read; gAdvances, written by
+//   drawScreenLine; gFont.viewDc, the view's own context;
+// - the fields of gAutoScroll marked "timer" (autoscroll/autoscroll_state.h).
+// Its window calls: IsIconic, GetUpdateRect, GetClientRect and
+// ScrollWindowEx on the view, and drawScreenLine (ExtTextOutA) on its
+// context, all by the smooth step only; SendMessageA to the main window
+// and its children (UM_SYNCVIEW, the half-screen and wave steps, the rate
+// readout, the AUTO button's picture at the end of the text), whose
+// handlers run on the main thread while the tick waits; PostMessageA and
+// timeKillEvent when it stops at the end of the text. It touches the view's
+// records and draws only while it holds gPaintGuard at kGuardStep
+// (view/paint_guard.h); the main thread holds the guard at kGuardMain while
+// it paints, moves the page or replaces any of these. No other lock exists
+// between the two threads.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,4 @@
+// The About box: the program's name, version and credits.
+#pragma once
+
+void runAboutBox();
