@@ -27,13 +27,21 @@ public:
     void run(unsigned pieces, void (*work)(void*, unsigned), void* context)
     {
         // One job at a time; a job asked for from inside a piece, or while
-        // another runs, is done on its caller's thread.
-        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-        if (!busy.owns_lock() || inWorker_) {
-            for (unsigned piece = 0; piece < pieces; ++piece)
-                work(context, piece);
+        // another runs, is done on its caller's thread. The flag tells the
+        // nested case: try_lock on a mutex the thread holds is undefined.
+        if (inJob_) {
+            runHere(pieces, work, context);
             return;
         }
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            runHere(pieces, work, context);
+            return;
+        }
+        struct InJob {
+            InJob() { inJob_ = true; }
+            ~InJob() { inJob_ = false; }
+        } inJob;
         startWorkers(pieces - 1);
         {
             // No worker is still looking at the last job's counter.
@@ -44,15 +52,23 @@ public:
             pieces_ = pieces;
             next_.store(1);
             done_ = 0;
+            failure_ = nullptr;
             ++generation_;
         }
         wake_.notify_all();
-        work(context, 0);
+        runPiece(0);
         const unsigned ran = 1 + takePieces();
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_ += ran;
-        idle_.wait(lock, [this] { return done_ == pieces_ && active_ == 0; });
-        pieces_ = 0;
+        std::exception_ptr failure;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_ += ran;
+            // The pieces work on the caller's frame: none may outlive it.
+            idle_.wait(lock, [this] { return done_ == pieces_ && active_ == 0; });
+            pieces_ = 0;
+            failure.swap(failure_);
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
 private:
@@ -66,12 +82,31 @@ private:
         }
     }
 
+    static void runHere(unsigned pieces, void (*work)(void*, unsigned), void* context)
+    {
+        for (unsigned piece = 0; piece < pieces; ++piece)
+            work(context, piece);
+    }
+
+    // A piece that throws leaves the others running; the caller rethrows
+    // the first exception once all are done.
+    void runPiece(unsigned piece)
+    {
+        try {
+            work_(context_, piece);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    }
+
     // Runs pieces of the current job until none is left; how many it ran.
     unsigned takePieces()
     {
         unsigned ran = 0;
         for (unsigned piece = next_++; piece < pieces_; piece = next_++) {
-            work_(context_, piece);
+            runPiece(piece);
             ++ran;
         }
         return ran;
@@ -79,7 +114,7 @@ private:
 
     void serve()
     {
-        inWorker_ = true;
+        inJob_ = true;
         uint64_t seen = 0;
         for (;;) {
             {
@@ -111,12 +146,14 @@ private:
     unsigned pieces_ = 0;
     std::atomic<unsigned> next_{0};
     unsigned done_ = 0;
+    std::exception_ptr failure_; // the first a piece of the current job threw
     uint64_t generation_ = 0;
     bool stopping_ = false;
-    static thread_local bool inWorker_;
+    // Set on a worker, and on a caller while its job runs.
+    static thread_local bool inJob_;
 };
 
-thread_local bool WorkerPool::inWorker_ = false;
+thread_local bool WorkerPool::inJob_ = false;
 
 WorkerPool& pool()
 {

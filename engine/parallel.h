@@ -24,7 +24,8 @@ unsigned piecesFor(uint64_t bytes);
 
 // Calls work(piece) for each piece in [0, pieces), piece 0 on the calling
 // thread and each other one on a thread of its own, and returns when all
-// are done. A thread that cannot be had runs its piece on the caller.
+// are done. A thread that cannot be had runs its piece on the caller. When
+// pieces throw, the first exception is rethrown once every piece is done.
 void runPieces(unsigned pieces, void (*work)(void* context, unsigned piece), void* context);
 
 // The same for any callable.

@@ -13,41 +13,17 @@
 # the end. Each check prints "ok NAME" or "FAIL NAME: why"; the exit status
 # is 0 only when no check failed.
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 EXE [WORKDIR]" >&2
-    exit 2
-fi
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
-. "$here/lib.sh"
-
-if [ ! -f "$1" ]; then
-    echo "blackbox-big-book: no such file: $1" >&2
-    exit 2
-fi
-exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
-work=${2:-$root/build/wine}
-exe_name=$(basename "$exe")
+. "$(dirname "$0")/lib.sh"
+blackbox_begin blackbox-big-book EXE:exe -- "$@"
 
 BOOK_MB=200
 TITLE='Zorvaline - big.txt'
 GOTO_TITLE='Переход по тексту'
 
-reader_pid=
-win=
-t_start=$(now_ms)
-
-cleanup() {
-    end_readers
-    wine_session_stop
+# The 200 MB book goes with the run.
+after_session() {
     [ -z "${base:-}" ] || rm -f "$base/big.txt" "$base/chunk.txt"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 # make_big_book FILE MB: paragraphs of some 600 bytes, hard-wrapped at 70
 # columns as books are, so that every width wraps them anew; one megabyte
@@ -239,11 +215,7 @@ case_drag() {
 
 # ---- run ------------------------------------------------------------------------
 
-export ZORVA_OWN_XVFB=1
-wine_session_start "$work" || exit 1
-probe_start "$exe" || exit 1
-base=$ZORVA_SESSION_DIR/blackbox-big-book
-rm -rf "$base"
+blackbox_session blackbox-big-book
 dir=$base/app
 mkdir -p "$dir" && cp "$exe" "$dir/" || exit 1
 make_big_book "$base/big.txt" "$BOOK_MB" || exit 1

@@ -12,25 +12,8 @@
 # WORKDIR/blackbox-books/. Each check prints "ok NAME" or "FAIL NAME: why";
 # the exit status is 0 only when every check passed.
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 EXE [WORKDIR]" >&2
-    exit 2
-fi
-# CI may start us with stdin closed; nothing here reads it.
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
-. "$here/lib.sh"
-
-exe=$1
-if [ ! -f "$exe" ]; then
-    echo "blackbox-books: no such file: $exe" >&2
-    exit 2
-fi
-exe=$(cd "$(dirname "$exe")" && pwd -P)/$(basename "$exe")
-work=${2:-$root/build/wine}
+. "$(dirname "$0")/lib.sh"
+blackbox_begin blackbox-books EXE:exe -- "$@"
 
 UNTITLED='Zorvaline - Без имени'
 OPEN_TITLE='Открыть'
@@ -39,21 +22,6 @@ MESSAGE_TITLE='Сообщение от Zorvaline'
 # it passes through the Windows-1251 interfaces intact.
 BOOK1='Книга.txt'
 BOOK2='koi8.txt'
-
-reader_pid=
-win=
-t_start=$(now_ms)
-
-cleanup() {
-    if [ -n "$reader_pid" ] && _zorva_alive "$reader_pid"; then
-        kill "$reader_pid" 2>/dev/null
-        wait "$reader_pid" 2>/dev/null
-    fi
-    wine_session_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 # ---- books --------------------------------------------------------------------
 
@@ -270,12 +238,7 @@ check_same() {
 
 # ---- run ------------------------------------------------------------------------
 
-# A private Xvfb: the pixel checks need a known, empty screen.
-export ZORVA_OWN_XVFB=1
-wine_session_start "$work" || exit 1
-probe_start "$exe" || exit 1
-base=$ZORVA_SESSION_DIR/blackbox-books
-rm -rf "$base"
+blackbox_session blackbox-books
 # The reader keeps zorva.cfg beside the exe; a private copy starts without one.
 app_dir=$base/app
 mkdir -p "$app_dir" || exit 1

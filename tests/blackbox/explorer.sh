@@ -13,40 +13,12 @@
 # WORKDIR/blackbox-explorer/. Each check prints "ok NAME" or "FAIL NAME: why";
 # the exit status is 0 only when no check failed.
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 EXE [WORKDIR]" >&2
-    exit 2
-fi
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
-. "$here/lib.sh"
-
-if [ ! -f "$1" ]; then
-    echo "blackbox-explorer: no such file: $1" >&2
-    exit 2
-fi
-exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
-work=${2:-$root/build/wine}
-exe_name=$(basename "$exe")
+. "$(dirname "$0")/lib.sh"
+blackbox_begin blackbox-explorer EXE:exe -- "$@"
 
 UNTITLED='Zorvaline - Без имени'
 MESSAGE_TITLE='Сообщение от Zorvaline'
 SPACED='книга с пробелом.txt'
-
-reader_pid=
-win=
-t_start=$(now_ms)
-
-cleanup() {
-    end_readers
-    wine_session_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 # start_in FOLDER EXE ARGS...: the reader started from FOLDER (its current
 # folder), with ARGS on its command line; sets $reader_pid.
@@ -241,11 +213,7 @@ case_today_books() {
 
 # ---- run ------------------------------------------------------------------------
 
-export ZORVA_OWN_XVFB=1
-wine_session_start "$work" || exit 1
-probe_start "$exe" || exit 1
-base=$ZORVA_SESSION_DIR/blackbox-explorer
-rm -rf "$base"
+blackbox_session blackbox-explorer
 books=$base/books
 mkdir -p "$books" || exit 1
 make_book "$books/$SPACED" 300 Spaced

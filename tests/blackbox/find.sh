@@ -12,41 +12,13 @@
 # WORKDIR/blackbox-find/. Each check prints "ok NAME" or "FAIL NAME: why";
 # the exit status is 0 only when no check failed.
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 EXE [WORKDIR]" >&2
-    exit 2
-fi
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
-. "$here/lib.sh"
-
-if [ ! -f "$1" ]; then
-    echo "blackbox-find: no such file: $1" >&2
-    exit 2
-fi
-exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
-work=${2:-$root/build/wine}
-exe_name=$(basename "$exe")
+. "$(dirname "$0")/lib.sh"
+blackbox_begin blackbox-find EXE:exe -- "$@"
 
 UNTITLED='Zorvaline - Без имени'
 OPEN_TITLE='Открыть'
 FIND_TITLE='Поиск'
 MESSAGE_TITLE='Сообщение от Zorvaline'
-
-reader_pid=
-win=
-t_start=$(now_ms)
-
-cleanup() {
-    end_readers
-    wine_session_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 # longest_dark_run FILE: the longest run of dark pixels in any one row. The
 # strokes of letters are a few pixels long; a highlighted word is a solid
@@ -168,11 +140,7 @@ run_all() {
     close_reader "close"
 }
 
-wine_session_start "$work" || exit 1
-probe_start "$exe" || exit 1
-base=$ZORVA_SESSION_DIR/blackbox-find
-rm -rf "$base"
-mkdir -p "$base"
+blackbox_session blackbox-find
 run_all
 echo "blackbox-find: $passed passed, $failed failed ($(( ($(now_ms) - t_start) / 1000 )) s)"
 [ "$failed" -eq 0 ]

@@ -1,7 +1,12 @@
 # Helpers for the black-box tests that drive the real exe under Wine from
-# outside (xdotool keys and clicks, screenshots). Source it from bash after
-# tools/wine-session.sh; the caller sets $win to the reader's X window and
-# calls probe_start once the Wine session is up.
+# outside (xdotool keys and clicks, screenshots). Each script sources it
+# first, then calls blackbox_begin with its arguments and, when its own
+# set-up is done, blackbox_session; $win is the reader's X window.
+
+# This folder ($here), the repository ($root) and the Wine session's helpers.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
+root=$(cd "$here/../.." && pwd -P)
+. "$root/tools/wine-session.sh"
 
 # The toolbar panel is 32 high with a 3-pixel frame; the scroll bar is 20
 # wide. Wine's frame, caption and the client area come from Wine itself.
@@ -27,6 +32,84 @@ wait_for() {
         [ $(( $(now_ms) - t0 )) -ge "$limit" ] && return 1
         sleep 0.05
     done
+}
+
+# ---- a script's opening and its session ----------------------------------------
+
+# blackbox_begin NAME USAGE:VAR... -- ARGS...: what every script does first.
+# ARGS are one file for each USAGE:VAR, whose full path goes to VAR, then an
+# optional WORKDIR for the Wine session ($work; build/wine by default). A
+# wrong count prints the usage, a missing file "NAME: no such file", and
+# both exit 2. Sets $exe_name when $exe is set, $t_start, no reader, window
+# or holder yet, and the cleanup on exit and on signals.
+blackbox_begin() {
+    local name=$1 usage=() vars=() args i
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        usage+=("${1%%:*}")
+        vars+=("${1#*:}")
+        shift
+    done
+    shift
+    args=("$@")
+    if [ $# -lt ${#vars[@]} ] || [ $# -gt $((${#vars[@]} + 1)) ]; then
+        echo "usage: $0 ${usage[*]} [WORKDIR]" >&2
+        exit 2
+    fi
+    # CI may start us with stdin closed; nothing here reads it.
+    exec </dev/null
+    for ((i = 0; i < ${#vars[@]}; i++)); do
+        if [ ! -f "${args[i]}" ]; then
+            echo "$name: no such file: ${args[i]}" >&2
+            exit 2
+        fi
+    done
+    for ((i = 0; i < ${#vars[@]}; i++)); do
+        printf -v "${vars[i]}" '%s' "$(cd "$(dirname "${args[i]}")" && pwd -P)/$(basename "${args[i]}")"
+    done
+    work=${args[${#vars[@]}]:-$root/build/wine}
+    [ -z "${exe:-}" ] || exe_name=$(basename "$exe")
+
+    reader_pid=
+    win=
+    holder_pid=
+    t_start=$(now_ms)
+    trap cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM HUP
+}
+
+# cleanup: ends what the script started (readers, a helper holding a file,
+# the Wine session), then runs the script's after_session when it has one.
+# Safe to call again; the exit trap does.
+cleanup() {
+    end_readers
+    if [ -n "${holder_pid:-}" ] && _zorva_alive "$holder_pid"; then
+        kill "$holder_pid" 2>/dev/null
+        wait "$holder_pid" 2>/dev/null
+    fi
+    wine_session_stop
+    if declare -F after_session >/dev/null; then
+        after_session
+    fi
+}
+
+# blackbox_session DIR [PROBED_EXE]: a private Xvfb (the pixel checks need a
+# known, empty screen), the Wine session in $work, Wine's metrics read by the
+# probe beside PROBED_EXE's build ($exe by default), and $base a fresh empty
+# WORKDIR/DIR. Exits 1 when any of it fails.
+blackbox_session() {
+    local m
+    export ZORVA_OWN_XVFB=1
+    wine_session_start "$work" || exit 1
+    probe_start "${2:-$exe}" || exit 1
+    base=$ZORVA_SESSION_DIR/$1
+    # Mounts left under it by a run that was killed outright.
+    for m in $(awk -v under="$base/" 'index($2, under) == 1 { print $2 }' /proc/self/mounts); do
+        umount -l "$m"
+    done
+    rm -rf "$base"
+    mkdir -p "$base" || exit 1
 }
 
 # ---- what Wine itself says ------------------------------------------------

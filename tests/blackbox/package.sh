@@ -9,33 +9,9 @@
 # BUILT_EXE is build/windows/shell/Zorvaline.exe, beside whose build the
 # helper zorva_probe.exe is found. Prints "ok NAME" or "FAIL NAME: why".
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 ZIP BUILT_EXE [WORKDIR]" >&2
-    exit 2
-fi
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
-. "$here/lib.sh"
-
-zip=$1
-built=$2
-work=${3:-$root/build/wine}
+. "$(dirname "$0")/lib.sh"
+blackbox_begin package ZIP:zip BUILT_EXE:built -- "$@"
 TITLE='Zorvaline - Без имени'
-for f in "$zip" "$built"; do
-    [ -f "$f" ] || { echo "package: no such file: $f" >&2; exit 2; }
-done
-
-reader_pid=
-cleanup() {
-    end_readers
-    wine_session_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 names=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
 if [ "$names" = "Zorvaline.chm Zorvaline.exe readme.txt" ]; then
@@ -44,10 +20,7 @@ else
     fail "zip contents" "it holds: $names"
 fi
 
-export ZORVA_OWN_XVFB=1
-wine_session_start "$work" || exit 1
-base=$ZORVA_SESSION_DIR/package
-rm -rf "$base"
+blackbox_session package "$built"
 mkdir -p "$base/unpacked" || exit 1
 app=$base/unpacked
 if ! unzip -q "$zip" -d "$app"; then
@@ -116,7 +89,6 @@ else
     fail "readme" "$why"
 fi
 
-probe_start "$built" || exit 1
 t0=$(now_ms)
 start_reader "$exe"
 if await_title "$TITLE"; then

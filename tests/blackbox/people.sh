@@ -13,49 +13,12 @@
 # WORKDIR/blackbox-people/. Each check prints "ok NAME" or "FAIL NAME: why";
 # the exit status is 0 only when no check failed.
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 EXE HOLD_EXE [WORKDIR]" >&2
-    exit 2
-fi
-# CI may start us with stdin closed; nothing here reads it.
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
-. "$here/lib.sh"
-
-for f in "$1" "$2"; do
-    if [ ! -f "$f" ]; then
-        echo "blackbox-people: no such file: $f" >&2
-        exit 2
-    fi
-done
-exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
-holder_exe=$(cd "$(dirname "$2")" && pwd -P)/$(basename "$2")
-work=${3:-$root/build/wine}
-exe_name=$(basename "$exe")
+. "$(dirname "$0")/lib.sh"
+blackbox_begin blackbox-people EXE:exe HOLD_EXE:holder_exe -- "$@"
 
 UNTITLED='Zorvaline - Без имени'
 OPEN_TITLE='Открыть'
 MESSAGE_TITLE='Сообщение от Zorvaline'
-
-reader_pid=
-win=
-holder_pid=
-t_start=$(now_ms)
-
-cleanup() {
-    end_readers
-    if [ -n "$holder_pid" ] && _zorva_alive "$holder_pid"; then
-        kill "$holder_pid" 2>/dev/null
-        wait "$holder_pid" 2>/dev/null
-    fi
-    wine_session_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 # ---- the reader ---------------------------------------------------------------
 
@@ -332,12 +295,7 @@ case_space_after_open() {
 
 # ---- run ----------------------------------------------------------------------
 
-# A private Xvfb: the pixel checks need a known, empty screen.
-export ZORVA_OWN_XVFB=1
-wine_session_start "$work" || exit 1
-probe_start "$exe" || exit 1
-base=$ZORVA_SESSION_DIR/blackbox-people
-rm -rf "$base"
+blackbox_session blackbox-people
 books=$base/books
 mkdir -p "$books" || exit 1
 make_book "$books/first.txt" 400 First

@@ -10,26 +10,9 @@
 # WORKDIR/blackbox/. Each check prints "ok NAME" or "FAIL NAME: why"; the
 # exit status is 0 only when every check passed.
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 EXE [WORKDIR]" >&2
-    exit 2
-fi
-# CI may start us with stdin closed; nothing here reads it.
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
 # The window layout, the checks' bookkeeping and the screen helpers.
-. "$here/lib.sh"
-
-exe=$1
-if [ ! -f "$exe" ]; then
-    echo "blackbox: no such file: $exe" >&2
-    exit 2
-fi
-exe=$(cd "$(dirname "$exe")" && pwd -P)/$(basename "$exe")
-work=${2:-$root/build/wine}
+. "$(dirname "$0")/lib.sh"
+blackbox_begin blackbox EXE:exe -- "$@"
 
 TITLE='Zorvaline - Без имени'
 FONT_TITLE='Шрифт'
@@ -41,21 +24,6 @@ MARGIN=5     # the text's top and side margins
 # welcome text wraps into more lines than fit.
 SMALL_W=250
 SMALL_H=134
-
-reader_pid=
-win=
-t_start=$(date +%s%N)
-
-cleanup() {
-    if [ -n "$reader_pid" ] && _zorva_alive "$reader_pid"; then
-        kill "$reader_pid" 2>/dev/null
-        wait "$reader_pid" 2>/dev/null
-    fi
-    wine_session_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 # ---- screen helpers -------------------------------------------------------
 
@@ -486,19 +454,14 @@ check_close() {
 
 # ---- run ------------------------------------------------------------------
 
-# A private Xvfb: the pixel checks need a known, empty screen.
-export ZORVA_OWN_XVFB=1
-wine_session_start "$work" || exit 1
-probe_start "$exe" || exit 1
-shots=$ZORVA_SESSION_DIR/blackbox
-rm -rf "$shots"
+blackbox_session blackbox
+shots=$base
 mkdir -p "$shots/app" || exit 1
 # The reader keeps its settings beside the exe; a private copy makes every
 # run a first start with the built-in defaults.
 cp "$exe" "$shots/app/" || exit 1
 app=$shots/app/$(basename "$exe")
 
-base=$shots
 t_launch=$(now_ms)
 start_reader "$app"
 
@@ -556,6 +519,6 @@ if [ -n "$win" ]; then
 fi
 
 wine_session_stop
-t=$(( ($(date +%s%N) - t_start) / 100000000 ))
+t=$(( ($(now_ms) - t_start) / 100 ))
 echo "blackbox: $passed passed, $failed failed ($((t / 10)).$((t % 10)) s; screenshots in $shots)"
 [ "$failed" -eq 0 ]

@@ -16,28 +16,8 @@
 # "SKIP NAME: why". Each check prints "ok NAME" or "FAIL NAME: why"; the exit
 # status is 0 only when no check failed.
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 EXE HOLD_EXE [WORKDIR]" >&2
-    exit 2
-fi
-# CI may start us with stdin closed; nothing here reads it.
-exec </dev/null
-
-here=$(cd "$(dirname "$0")" && pwd -P)
-root=$(cd "$here/../.." && pwd -P)
-. "$root/tools/wine-session.sh"
-. "$here/lib.sh"
-
-for f in "$1" "$2"; do
-    if [ ! -f "$f" ]; then
-        echo "blackbox-faults: no such file: $f" >&2
-        exit 2
-    fi
-done
-exe=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
-holder_exe=$(cd "$(dirname "$2")" && pwd -P)/$(basename "$2")
-work=${3:-$root/build/wine}
-exe_name=$(basename "$exe")
+. "$(dirname "$0")/lib.sh"
+blackbox_begin blackbox-faults EXE:exe HOLD_EXE:holder_exe -- "$@"
 
 UNTITLED='Zorvaline - Без имени'
 OPEN_TITLE='Открыть'
@@ -49,31 +29,17 @@ BOOK_RO='Книга.txt'
 skipped=0
 skip() { skipped=$((skipped + 1)); echo "SKIP $1: $2"; }
 
-reader_pid=
-win=
-holder_pid=
 mounts=()
-t_start=$(now_ms)
 
 # The mounts go last: a Wine process still running from one keeps it busy.
-cleanup() {
-    local pid m
-    for pid in "${readers[@]}" $holder_pid; do
-        if _zorva_alive "$pid"; then
-            kill "$pid" 2>/dev/null
-            wait "$pid" 2>/dev/null
-        fi
-    done
-    wine_session_stop
+after_session() {
+    local m
     for m in "${mounts[@]}"; do
         umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null ||
             echo "blackbox-faults: could not unmount $m" >&2
     done
     mounts=()
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
 # ---- set-ups ----------------------------------------------------------------
 
@@ -550,16 +516,7 @@ case_two_copies() {
 
 # ---- run ------------------------------------------------------------------------
 
-# A private Xvfb: the pixel checks need a known, empty screen.
-export ZORVA_OWN_XVFB=1
-wine_session_start "$work" || exit 1
-probe_start "$exe" || exit 1
-base=$ZORVA_SESSION_DIR/blackbox-faults
-# Mounts left by a run that was killed outright.
-for m in "$base/ro" "$base/full" "$base/packed"; do
-    mountpoint -q "$m" 2>/dev/null && umount -l "$m"
-done
-rm -rf "$base"
+blackbox_session blackbox-faults
 books=$base/books
 mkdir -p "$books" || exit 1
 cd "$base" || exit 1
