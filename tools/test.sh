@@ -28,6 +28,12 @@ stage() {
     fi
 }
 
+# Which product folder includes which, against the layer order; first the
+# check's own cases.
+layers_check() {
+    tests/tools/check_layers_test.sh && tools/check_layers.sh
+}
+
 native_tests() {
     tools/build.sh native && ctest --test-dir build/native --output-on-failure
 }
@@ -120,6 +126,7 @@ bench_build() {
     tools/build.sh bench
 }
 
+stage "layers of the product folders" layers_check
 stage "native tests" native_tests
 stage "picture tool tests" picture_tool_tests
 stage "windows build" windows_build
