@@ -288,7 +288,13 @@ void saveSettings()
     // program held it at start) holds places, a list and a look that this
     // content, built from the built-in values, would replace; the next read
     // takes them up instead.
-    if (!gSettingsFile.headerApplied && GetFileAttributesA(gApp.settingsPath) != INVALID_FILE_ATTRIBUTES)
+    const DWORD attributes = GetFileAttributesA(gApp.settingsPath);
+    if (!gSettingsFile.headerApplied && attributes != INVALID_FILE_ATTRIBUTES)
+        return;
+    // The reader made the file read-only: it is neither written nor replaced
+    // (a rename would drop the mark), and the places stay in memory as when
+    // a save fails.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return;
     // Another program holding the file open keeps it from being replaced,
     // but may still let it be written.
