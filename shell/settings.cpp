@@ -26,9 +26,8 @@ namespace {
 
 static_assert(sizeof(FontDescription) == sizeof(LOGFONTA), "the stored font is a LOGFONTA");
 
-// The placement the file gave, kept for the second application at start.
-WINDOWPLACEMENT gLoadedPlacement = {};
-bool gHavePlacement = false;
+// The read at start placed the window, which may then be maximised.
+bool gPlacementLoaded = false;
 
 FixedSettings currentSettings()
 {
@@ -48,21 +47,18 @@ FixedSettings currentSettings()
     return fixed;
 }
 
+// The restored place only: maximised while it is being created, the window
+// loses that place, and a maximised placement set again afterwards puts it
+// at the workspace's corner with its frame off the screen.
 void applyPlacement(const WindowRect& rect)
 {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     GetWindowPlacement(gApp.mainWindow, &placement);
     placement.rcNormalPosition = {rect.left, rect.top, rect.right, rect.bottom};
-    if (gOptions.startMaximized) {
-        placement.showCmd = SW_SHOWMAXIMIZED;
-        placement.flags |= WPF_RESTORETOMAXIMIZED;
-    } else {
-        placement.showCmd = SW_SHOWNORMAL;
-    }
+    placement.showCmd = SW_SHOWNORMAL;
     SetWindowPlacement(gApp.mainWindow, &placement);
-    gLoadedPlacement = placement;
-    gHavePlacement = true;
+    gPlacementLoaded = true;
 }
 
 // A first read after the start (the file was held then) finds the font
@@ -304,9 +300,8 @@ void saveSettings()
 
 void applyStartPlacement()
 {
-    if (!gOptions.startMaximized || !gHavePlacement)
-        return;
-    WINDOWPLACEMENT placement = gLoadedPlacement;
-    placement.showCmd = SW_SHOWMAXIMIZED;
-    SetWindowPlacement(gApp.mainWindow, &placement);
+    // As the caption's button does it, from the restored place (which the
+    // system has brought onto a monitor), so on that place's monitor.
+    if (gOptions.startMaximized && gPlacementLoaded)
+        ShowWindow(gApp.mainWindow, SW_MAXIMIZE);
 }
