@@ -5,40 +5,41 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "persist/settings_fields.h"
+
 SettingsFile gSettingsFile;
 
 namespace {
 
-// Offsets of the fixed part.
-constexpr uint32_t kMagicAt = 0;
-constexpr uint32_t kConstantsAt = 13;
-constexpr uint32_t kNameFieldAt = 33;
-constexpr uint32_t kFontAt = 45;
-constexpr uint32_t kFontSize = 60;
-constexpr uint32_t kTextColorAt = 105;
-constexpr uint32_t kBackgroundColorAt = 109;
-constexpr uint32_t kScrollModeAt = 113;
-constexpr uint32_t kSmoothLevelAt = 114;
-constexpr uint32_t kHalfScreenLevelAt = 115;
-constexpr uint32_t kWaveLevelAt = 116;
-constexpr uint32_t kOptionFlagsAt = 117;
-constexpr uint32_t kReservedAt = 121;
-constexpr uint32_t kRectAt = 125;
-constexpr uint32_t kRectSize = 16;
-constexpr uint32_t kReservedTailAt = 141;
-
-const char kMagic[13] = {'Z', 'o', 'r', 'v', 'a', 'l', 'i', 'n', 'e', ' ', 'c', 'f', 'g'};
-const uint32_t kConstants[5] = {100, 1, 1, 180, 12};
+const uint8_t kMagic[13] = {'Z', 'o', 'r', 'v', 'a', 'l', 'i', 'n', 'e', ' ', 'c', 'f', 'g'};
+// The dwords 100, 1, 1, 180 and 12 (the name field's length).
+const uint8_t kConstants[20] = {100, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 180, 0, 0, 0, 12, 0, 0, 0};
 // "Стандартный" in Windows-1251 with its zero, spelt out so that no source
 // or execution character set can change it.
 const uint8_t kNameField[12] = {0xD1, 0xF2, 0xE0, 0xED, 0xE4, 0xE0, 0xF0, 0xF2, 0xED, 0xFB, 0xE9, 0x00};
 
-constexpr uint32_t kAutoOpenLastBit = 1;
-constexpr uint32_t kSmoothNewLineBit = 2;
-constexpr uint32_t kInstantHalfShiftBit = 4;
-constexpr uint32_t kStartMaximizedBit = 8;
-constexpr uint32_t kEncodingFlagsAt = 141;
-constexpr uint8_t kFindEncodingOffBit = 1; // clear in every file written before the option
+// The fixed part, one row a field: the read and the save both go through
+// it. Offsets 121 to 124 and 141 to 188 are reserved: no row owns them but
+// for bit 0 of byte 141, so they come back from the file last read.
+const auto kFixedPart = [](auto& settings, auto&& row) {
+    row(field::Constant{0, kMagic, sizeof kMagic});
+    row(field::Constant{13, kConstants, sizeof kConstants});
+    row(field::Constant{33, kNameField, sizeof kNameField});
+    row(field::Font{45}, settings.font);
+    row(field::Colour{105}, settings.textColor);
+    row(field::Colour{109}, settings.backgroundColor);
+    row(field::Enumeration<ScrollMode>{113, ScrollMode::Wave}, settings.scrollMode);
+    row(field::Level{114, 20}, settings.smoothLevel);
+    row(field::Level{115, 61}, settings.halfScreenLevel);
+    row(field::Level{116, 61}, settings.waveLevel);
+    row(field::OptionBit{117, 1}, settings.autoOpenLast);
+    row(field::OptionBit{117, 2}, settings.smoothNewLine);
+    row(field::OptionBit{117, 4}, settings.instantHalfShift);
+    row(field::OptionBit{117, 8}, settings.startMaximized);
+    row(field::Rect{125}, settings.restoredRect);
+    // Clear in every file written before the option.
+    row(field::ReservedBit{141, 1, field::SetWhen::Off}, settings.findEncoding);
+};
 
 constexpr uint32_t kRecordHeadMin = 12; // head length, offset, size
 constexpr uint32_t kRecordTail = 8;     // extra count, reserved
@@ -46,18 +47,8 @@ constexpr uint32_t kOffsetInRecord = 4;
 // Behind the head: the extra count, then the reserved dword.
 constexpr uint32_t kChoiceBehindHead = 4;
 
-uint32_t dwordAt(const uint8_t* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-void putDwordAt(uint8_t* at, uint32_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-    at[2] = uint8_t(value >> 16);
-    at[3] = uint8_t(value >> 24);
-}
+using field::dwordAt;
+using field::putDwordAt;
 
 void appendDword(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -194,91 +185,6 @@ void takeInReadTable(SettingsFile& file, const std::vector<uint8_t>& read)
     table.insert(table.end(), added.begin(), added.end());
 }
 
-void readFont(const uint8_t* at, FontDescription& font)
-{
-    font.lfHeight = int32_t(dwordAt(at));
-    font.lfWidth = int32_t(dwordAt(at + 4));
-    font.lfEscapement = int32_t(dwordAt(at + 8));
-    font.lfOrientation = int32_t(dwordAt(at + 12));
-    font.lfWeight = int32_t(dwordAt(at + 16));
-    font.lfItalic = at[20];
-    font.lfUnderline = at[21];
-    font.lfStrikeOut = at[22];
-    font.lfCharSet = at[23];
-    font.lfOutPrecision = at[24];
-    font.lfClipPrecision = at[25];
-    font.lfQuality = at[26];
-    font.lfPitchAndFamily = at[27];
-    std::memcpy(font.lfFaceName, at + 28, kFaceNameSize);
-    // A face name that fills the field is cut by one byte rather than left
-    // without its terminator.
-    font.lfFaceName[kFaceNameSize - 1] = 0;
-}
-
-void writeFont(uint8_t* at, const FontDescription& font)
-{
-    putDwordAt(at, uint32_t(font.lfHeight));
-    putDwordAt(at + 4, uint32_t(font.lfWidth));
-    putDwordAt(at + 8, uint32_t(font.lfEscapement));
-    putDwordAt(at + 12, uint32_t(font.lfOrientation));
-    putDwordAt(at + 16, uint32_t(font.lfWeight));
-    at[20] = font.lfItalic;
-    at[21] = font.lfUnderline;
-    at[22] = font.lfStrikeOut;
-    at[23] = font.lfCharSet;
-    at[24] = font.lfOutPrecision;
-    at[25] = font.lfClipPrecision;
-    at[26] = font.lfQuality;
-    at[27] = font.lfPitchAndFamily;
-    std::memcpy(at + 28, font.lfFaceName, kFaceNameSize);
-}
-
-uint8_t levelInRange(uint8_t level, uint8_t top)
-{
-    return std::clamp<uint8_t>(level, 1, top);
-}
-
-// Each field is taken when it lies wholly inside the file; the font and
-// the rectangle count as one field each, since half of either means nothing.
-void readFixedPart(const ByteSpan& file, FixedSettings& fixed)
-{
-    if (file.holds(kFontAt, kFontSize))
-        readFont(file.bytes + kFontAt, fixed.font);
-    // Colours are 0x00BBGGRR; a top byte would make GDI read a palette index.
-    if (file.holds(kTextColorAt, 4))
-        fixed.textColor = file.dword(kTextColorAt) & 0x00FFFFFF;
-    if (file.holds(kBackgroundColorAt, 4))
-        fixed.backgroundColor = file.dword(kBackgroundColorAt) & 0x00FFFFFF;
-    if (file.holds(kScrollModeAt, 1)) {
-        const uint8_t mode = file.bytes[kScrollModeAt];
-        fixed.scrollMode = mode == 0 ? ScrollMode::Smooth : mode == 1 ? ScrollMode::HalfScreen : ScrollMode::Wave;
-    }
-    if (file.holds(kSmoothLevelAt, 1))
-        fixed.smoothLevel = file.bytes[kSmoothLevelAt];
-    if (file.holds(kHalfScreenLevelAt, 1))
-        fixed.halfScreenLevel = file.bytes[kHalfScreenLevelAt];
-    if (file.holds(kWaveLevelAt, 1))
-        fixed.waveLevel = file.bytes[kWaveLevelAt];
-    fixed.smoothLevel = levelInRange(fixed.smoothLevel, 20);
-    fixed.halfScreenLevel = levelInRange(fixed.halfScreenLevel, 61);
-    fixed.waveLevel = levelInRange(fixed.waveLevel, 61);
-    if (file.holds(kOptionFlagsAt, 4)) {
-        const uint32_t flags = file.dword(kOptionFlagsAt);
-        fixed.autoOpenLast = (flags & kAutoOpenLastBit) != 0;
-        fixed.smoothNewLine = (flags & kSmoothNewLineBit) != 0;
-        fixed.instantHalfShift = (flags & kInstantHalfShiftBit) != 0;
-        fixed.startMaximized = (flags & kStartMaximizedBit) != 0;
-    }
-    if (file.holds(kEncodingFlagsAt, 1))
-        fixed.findEncoding = (file.bytes[kEncodingFlagsAt] & kFindEncodingOffBit) == 0;
-    if (file.holds(kRectAt, kRectSize)) {
-        fixed.restoredRect.left = int32_t(file.dword(kRectAt));
-        fixed.restoredRect.top = int32_t(file.dword(kRectAt + 4));
-        fixed.restoredRect.right = int32_t(file.dword(kRectAt + 8));
-        fixed.restoredRect.bottom = int32_t(file.dword(kRectAt + 12));
-    }
-}
-
 // Takes the entries in order up to ten. An entry whose length runs past the
 // end, or is below 4, ends the block. An entry that is whole but cannot be
 // a slot's path (empty, longer than 255 bytes, or holding a zero byte that
@@ -319,7 +225,7 @@ bool readSettingsImage(SettingsFile& file, const uint8_t* bytes, uint32_t size, 
     if (size > kFixedPartSize)
         table.assign(bytes + kFixedPartSize, bytes + size);
 
-    readFixedPart(ByteSpan{bytes, size}, fixed);
+    field::readFields(kFixedPart, bytes, size, fixed);
 
     RecordWalk walk(table);
     uint64_t start;
@@ -409,37 +315,9 @@ void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLe
 std::vector<uint8_t> buildSettingsFile(const SettingsFile& file, const FixedSettings& fixed,
                                        const RecentFiles& recent)
 {
-    std::vector<uint8_t> out(kFixedPartSize, 0);
     // Reserved bytes another tool may have set come back as they were read;
     // before any read they are zero.
-    const size_t carried = std::min<size_t>(file.image.size(), kFixedPartSize);
-    for (size_t at = kReservedAt; at < kRectAt && at < carried; ++at)
-        out[at] = file.image[at];
-    for (size_t at = kReservedTailAt; at < carried; ++at)
-        out[at] = file.image[at];
-    // The option's bit is the only one of its byte this program knows.
-    out[kEncodingFlagsAt] = uint8_t((out[kEncodingFlagsAt] & ~kFindEncodingOffBit) |
-                                    (fixed.findEncoding ? 0 : kFindEncodingOffBit));
-
-    std::memcpy(out.data() + kMagicAt, kMagic, sizeof kMagic);
-    for (uint32_t k = 0; k < 5; ++k)
-        putDwordAt(out.data() + kConstantsAt + 4 * k, kConstants[k]);
-    std::memcpy(out.data() + kNameFieldAt, kNameField, sizeof kNameField);
-    writeFont(out.data() + kFontAt, fixed.font);
-    putDwordAt(out.data() + kTextColorAt, fixed.textColor);
-    putDwordAt(out.data() + kBackgroundColorAt, fixed.backgroundColor);
-    out[kScrollModeAt] = uint8_t(fixed.scrollMode);
-    out[kSmoothLevelAt] = fixed.smoothLevel;
-    out[kHalfScreenLevelAt] = fixed.halfScreenLevel;
-    out[kWaveLevelAt] = fixed.waveLevel;
-    const uint32_t flags = (fixed.autoOpenLast ? kAutoOpenLastBit : 0) | (fixed.smoothNewLine ? kSmoothNewLineBit : 0) |
-                           (fixed.instantHalfShift ? kInstantHalfShiftBit : 0) |
-                           (fixed.startMaximized ? kStartMaximizedBit : 0);
-    putDwordAt(out.data() + kOptionFlagsAt, flags);
-    putDwordAt(out.data() + kRectAt, uint32_t(fixed.restoredRect.left));
-    putDwordAt(out.data() + kRectAt + 4, uint32_t(fixed.restoredRect.top));
-    putDwordAt(out.data() + kRectAt + 8, uint32_t(fixed.restoredRect.right));
-    putDwordAt(out.data() + kRectAt + 12, uint32_t(fixed.restoredRect.bottom));
+    std::vector<uint8_t> out = field::writeFields(kFixedPart, kFixedPartSize, file.image, fixed);
 
     // Only the records that lie wholly inside go out, under their own count,
     // so a damaged table is written back well-formed.

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -28,43 +29,83 @@ namespace {
 
 static_assert(sizeof(FontDescription) == sizeof(LOGFONTA), "the stored font is a LOGFONTA");
 
-// The placement the file gave, kept for the second application at start.
-WINDOWPLACEMENT gLoadedPlacement = {};
-bool gHavePlacement = false;
+// The read at start placed the window, which may then be maximised.
+bool gPlacementLoaded = false;
+
+// The program keeps some settings in other types: the font as a LOGFONTA,
+// what the timer's thread reads as atomics.
+void copyInto(FontDescription& to, const LOGFONTA& from)
+{
+    std::memcpy(&to, &from, sizeof to);
+}
+
+void copyInto(LOGFONTA& to, const FontDescription& from)
+{
+    std::memcpy(&to, &from, sizeof to);
+}
+
+template <class T, class U>
+void copyInto(std::atomic<T>& to, const U& from)
+{
+    to = T(from);
+}
+
+template <class T, class U>
+void copyInto(T& to, const std::atomic<U>& from)
+{
+    to = T(from.load());
+}
+
+template <class T, class U>
+void copyInto(T& to, const U& from)
+{
+    to = T(from);
+}
+
+// Each setting of the fixed part beside the record the program keeps it
+// in, one row a setting: the read gives them to the program, the save takes
+// them back. The window's place goes through its placement instead.
+template <class Settings, class Pair>
+void eachSetting(Settings& fixed, Pair&& pair)
+{
+    pair(fixed.font, gFont.description);
+    pair(fixed.textColor, gFont.textColor);
+    pair(fixed.backgroundColor, gFont.backgroundColor);
+    pair(fixed.scrollMode, gAutoScroll.scrollMode);
+    pair(fixed.smoothLevel, gAutoScroll.smoothLevel);
+    pair(fixed.halfScreenLevel, gAutoScroll.halfScreenLevel);
+    pair(fixed.waveLevel, gAutoScroll.waveLevel);
+    pair(fixed.autoOpenLast, gOptions.autoOpenLast);
+    pair(fixed.smoothNewLine, gOptions.smoothNewLine);
+    pair(fixed.instantHalfShift, gAutoScroll.instantHalfShift);
+    pair(fixed.startMaximized, gOptions.startMaximized);
+    pair(fixed.findEncoding, gOptions.findEncoding);
+}
 
 FixedSettings currentSettings()
 {
     FixedSettings fixed;
-    std::memcpy(&fixed.font, &gFont.description, sizeof fixed.font);
-    fixed.textColor = gFont.textColor;
-    fixed.backgroundColor = gFont.backgroundColor;
-    fixed.scrollMode = gAutoScroll.scrollMode;
-    fixed.smoothLevel = gAutoScroll.smoothLevel;
-    fixed.halfScreenLevel = gAutoScroll.halfScreenLevel;
-    fixed.waveLevel = gAutoScroll.waveLevel;
-    fixed.autoOpenLast = gOptions.autoOpenLast;
-    fixed.smoothNewLine = gOptions.smoothNewLine;
-    fixed.instantHalfShift = gAutoScroll.instantHalfShift;
-    fixed.startMaximized = gOptions.startMaximized;
-    fixed.findEncoding = gOptions.findEncoding;
+    eachSetting(fixed, [](auto& inFile, const auto& inProgram) { copyInto(inFile, inProgram); });
     return fixed;
 }
 
+void takeSettings(const FixedSettings& fixed)
+{
+    eachSetting(fixed, [](const auto& inFile, auto& inProgram) { copyInto(inProgram, inFile); });
+}
+
+// The restored place only: maximised while it is being created, the window
+// loses that place, and a maximised placement set again afterwards puts it
+// at the workspace's corner with its frame off the screen.
 void applyPlacement(const WindowRect& rect)
 {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     GetWindowPlacement(gApp.mainWindow, &placement);
     placement.rcNormalPosition = {rect.left, rect.top, rect.right, rect.bottom};
-    if (gOptions.startMaximized) {
-        placement.showCmd = SW_SHOWMAXIMIZED;
-        placement.flags |= WPF_RESTORETOMAXIMIZED;
-    } else {
-        placement.showCmd = SW_SHOWNORMAL;
-    }
+    placement.showCmd = SW_SHOWNORMAL;
     SetWindowPlacement(gApp.mainWindow, &placement);
-    gLoadedPlacement = placement;
-    gHavePlacement = true;
+    gPlacementLoaded = true;
 }
 
 // A first read after the start (the file was held then) finds the font
@@ -93,18 +134,7 @@ void applyFixedPart(const FixedSettings& fixed)
     // At start the font and the window are made from these values next.
     const bool atStart = gFont.font == nullptr;
     const ScrollMode runningMode = gAutoScroll.scrollMode;
-    std::memcpy(&gFont.description, &fixed.font, sizeof fixed.font);
-    gFont.textColor = fixed.textColor;
-    gFont.backgroundColor = fixed.backgroundColor;
-    gAutoScroll.scrollMode = fixed.scrollMode;
-    gAutoScroll.smoothLevel = fixed.smoothLevel;
-    gAutoScroll.halfScreenLevel = fixed.halfScreenLevel;
-    gAutoScroll.waveLevel = fixed.waveLevel;
-    gOptions.autoOpenLast = fixed.autoOpenLast;
-    gOptions.smoothNewLine = fixed.smoothNewLine;
-    gAutoScroll.instantHalfShift = fixed.instantHalfShift;
-    gOptions.startMaximized = fixed.startMaximized;
-    gOptions.findEncoding = fixed.findEncoding;
+    takeSettings(fixed);
     showEncodingMarks();
     if (!atStart) {
         applyAfterStart(runningMode);
@@ -261,20 +291,16 @@ bool loadSettings()
 
 void saveSettings()
 {
-    FixedSettings fixed = currentSettings();
     const ScrollMode mode = gAutoScroll.scrollMode;
     gAutoScroll.speedLevel = uint32_t(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0));
     rememberedLevel(mode) = uint8_t(clampLevel(mode, gAutoScroll.speedLevel));
-    fixed.smoothLevel = gAutoScroll.smoothLevel;
-    fixed.halfScreenLevel = gAutoScroll.halfScreenLevel;
-    fixed.waveLevel = gAutoScroll.waveLevel;
-
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     GetWindowPlacement(gApp.mainWindow, &placement);
     // A minimised window counts as not maximised.
     gOptions.startMaximized = placement.showCmd == SW_SHOWMAXIMIZED;
-    fixed.startMaximized = gOptions.startMaximized;
+
+    FixedSettings fixed = currentSettings();
     const RECT& normal = placement.rcNormalPosition;
     fixed.restoredRect = {normal.left, normal.top, normal.right, normal.bottom};
 
@@ -290,7 +316,13 @@ void saveSettings()
     // program held it at start) holds places, a list and a look that this
     // content, built from the built-in values, would replace; the next read
     // takes them up instead.
-    if (!gSettingsFile.headerApplied && GetFileAttributesA(gApp.settingsPath) != INVALID_FILE_ATTRIBUTES)
+    const DWORD attributes = GetFileAttributesA(gApp.settingsPath);
+    if (!gSettingsFile.headerApplied && attributes != INVALID_FILE_ATTRIBUTES)
+        return;
+    // The reader made the file read-only: it is neither written nor replaced
+    // (a rename would drop the mark), and the places stay in memory as when
+    // a save fails.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return;
     // Another program holding the file open keeps it from being replaced,
     // but may still let it be written.
@@ -300,9 +332,8 @@ void saveSettings()
 
 void applyStartPlacement()
 {
-    if (!gOptions.startMaximized || !gHavePlacement)
-        return;
-    WINDOWPLACEMENT placement = gLoadedPlacement;
-    placement.showCmd = SW_SHOWMAXIMIZED;
-    SetWindowPlacement(gApp.mainWindow, &placement);
+    // As the caption's button does it, from the restored place (which the
+    // system has brought onto a monitor), so on that place's monitor.
+    if (gOptions.startMaximized && gPlacementLoaded)
+        ShowWindow(gApp.mainWindow, SW_MAXIMIZE);
 }

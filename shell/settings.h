@@ -22,6 +22,6 @@ bool loadSettings();
 // (previousFileName and the loaded book's size). Failures are silent.
 void saveSettings();
 
-// The window placement loaded from the file, applied once more after
-// creation with the maximised state when startMaximized is set.
+// After creation: the window, placed at the restored rectangle the file
+// gave, is maximised when startMaximized is set.
 void applyStartPlacement();

@@ -85,8 +85,9 @@ bool startUp(HINSTANCE instance)
                                   nullptr, gApp.menu, instance, nullptr);
     if (!window)
         return false;
-    UpdateWindow(window);
+    // Maximised first, so the first paint is of the size the window keeps.
     applyStartPlacement();
+    UpdateWindow(window);
     gApp.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     return true;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Black-box test of what a person meets while reading: the settings file
 # held by another program between two opens, a book another program holds
-# open, double clicks on the toolbar's AUTO and Open buttons, and the keys
-# after a dialog was cancelled. Runs the real exe under Wine on a private
-# Xvfb and judges by window titles, Wine's foreground window and screenshots.
+# open, double clicks on the toolbar's AUTO and Open buttons, the keys
+# after a dialog was cancelled, and a window closed maximised. Runs the real
+# exe under Wine on a private Xvfb and judges by window titles, Wine's
+# foreground window, its window placement and screenshots.
 #
 #   tests/blackbox/people.sh EXE HOLD_EXE [WORKDIR]
 #
@@ -293,6 +294,114 @@ case_space_after_open() {
     fi
 }
 
+# ---- 7. a window closed maximised ----------------------------------------------
+
+# placement_of: the reader window's show command in $SHOW (1 normal, 3
+# maximised) and the work area of its monitor in WORK_L WORK_T WORK_R WORK_B.
+placement_of() {
+    local out title
+    title=$(xdotool getwindowname "$win" 2>/dev/null) || return 1
+    out=$(probe placement "$title") || return 1
+    read -r _ SHOW _ WORK_L WORK_T WORK_R WORK_B <<<"$out"
+    [ -n "$WORK_B" ]
+}
+
+# shown_as SHOW: waits until the window's show command is SHOW; then its
+# rectangles are in the layout's variables.
+shown_as() {
+    local want=$1
+    wait_for 5000 eval 'placement_of && [ "$SHOW" = "$want" ]' && layout
+}
+
+# saved_placement CFG: "FLAGS LEFT TOP RIGHT BOTTOM" from CFG's fixed part.
+saved_placement() {
+    python3 -c 'import struct, sys; b = open(sys.argv[1], "rb").read()
+print(*struct.unpack_from("<I", b, 117), *struct.unpack_from("<4i", b, 125))' "$1"
+}
+
+# A person maximises the window with its button and closes it so: the next
+# start must give the window the place that button gives it, with the close
+# box and the scroll bar's lower arrow on the screen, and keep the restored
+# rectangle for the restore button.
+case_closed_maximised() {
+    local dir=$base/maximised name="closed maximised" started client saved
+    fresh_reader "$name" "$dir" || return
+    probe show "$UNTITLED" maximize
+    if ! shown_as 3; then
+        fail "$name, set-up" "the window is not maximised 5 s after SW_MAXIMIZE (show $SHOW)"
+        return
+    fi
+    close_reader "$name, the first run closed maximised" || return
+    # Moved away from the corner before it was maximised, as a person may.
+    python3 -c 'import struct, sys; b = bytearray(open(sys.argv[1], "rb").read()); struct.pack_into("<4i", b, 125, 40, 30, 520, 410); open(sys.argv[1], "wb").write(b)' "$dir/zorva.cfg"
+    saved=$(saved_placement "$dir/zorva.cfg")
+    if [ $(( ${saved%% *} & 8 )) -eq 0 ]; then
+        fail "$name, set-up" "the file does not say maximised (flags and rectangle: $saved)"
+        return
+    fi
+    ok "$name, set-up: saved as maximised, restored rectangle ${saved#* }"
+
+    start_reader "$dir/$exe_name"
+    if ! await_title "$UNTITLED"; then
+        fail "$name, start" "no window titled '$UNTITLED' within 30 s (windows: $(window_names))"
+        return
+    fi
+    if ! shown_as 3; then
+        fail "$name, start" "the window does not start maximised (show $SHOW)"
+        return
+    fi
+    started="$X $Y $WIDTH $HEIGHT" client="$CX $CY $CW $CH"
+    shoot "$base/maximised-start.png"
+    if [ "$(close_box_x "$X" "$Y" "$WIDTH")" -lt "$WORK_R" ] && [ $((CX + CW)) -le "$WORK_R" ] &&
+        [ $((CY + CH)) -le "$WORK_B" ] && [ "$CX" -ge "$WORK_L" ] && [ "$CY" -ge "$WORK_T" ]; then
+        ok "$name, start: the close box and the whole client area on the monitor ($WORK_L $WORK_T $WORK_R $WORK_B)"
+    else
+        fail "$name, start" "window $started, client $client: the close box or the scroll bar's lower arrow lies off the monitor's work area $WORK_L $WORK_T $WORK_R $WORK_B (see maximised-start.png)"
+    fi
+
+    # The same window restored, then maximised as its button does it.
+    probe show "$UNTITLED" restore
+    if ! shown_as 1; then
+        fail "$name, restore" "the window is not restored 5 s after SW_RESTORE (show $SHOW)"
+        return
+    fi
+    if [ "$X $Y $WIDTH $HEIGHT" = "40 30 480 380" ]; then
+        ok "$name, restore: back at the saved rectangle, 40 30, 480 x 380"
+    else
+        fail "$name, restore" "the restored window is at $X $Y, $WIDTH x $HEIGHT"
+    fi
+    probe show "$UNTITLED" maximize
+    if ! shown_as 3; then
+        fail "$name, maximise" "the window is not maximised 5 s after SW_MAXIMIZE (show $SHOW)"
+        return
+    fi
+    if [ "$X $Y $WIDTH $HEIGHT" = "$started" ] && [ "$CX $CY $CW $CH" = "$client" ]; then
+        ok "$name: the start put the window where SW_MAXIMIZE does ($started, client $client)"
+    else
+        fail "$name" "started at $started (client $client), SW_MAXIMIZE puts it at $X $Y $WIDTH $HEIGHT (client $CX $CY $CW $CH)"
+    fi
+    # Minimised and restored, a maximised window comes back maximised.
+    probe show "$UNTITLED" minimize
+    if ! shown_as 2; then
+        fail "$name, minimise" "the window is not minimised 5 s after SW_MINIMIZE (show $SHOW)"
+        return
+    fi
+    probe show "$UNTITLED" restore
+    if shown_as 3 && [ "$X $Y $WIDTH $HEIGHT" = "$started" ]; then
+        ok "$name, minimised and restored: maximised again"
+    else
+        fail "$name, minimised and restored" "show $SHOW at $X $Y $WIDTH $HEIGHT, not maximised at $started"
+        return
+    fi
+    close_reader "$name, closed maximised again" || return
+    saved=$(saved_placement "$dir/zorva.cfg")
+    if [ "$saved" = "$(( ${saved%% *} | 8 )) 40 30 520 410" ]; then
+        ok "$name, saved again: maximised, restored rectangle 40 30 520 410"
+    else
+        fail "$name, saved again" "flags and rectangle are $saved"
+    fi
+}
+
 # ---- run ----------------------------------------------------------------------
 
 blackbox_session blackbox-people
@@ -306,6 +415,7 @@ case_settings_held
 case_book_held
 case_double_clicks
 case_space_after_open
+case_closed_maximised
 rm -f "$base"/tmp-*.png
 
 cleanup

@@ -16,7 +16,14 @@
 //   zorva_probe answer TITLE MS  "answered N ms" when the window's thread
 //                              handles a WM_NULL within MS milliseconds,
 //                              else "no answer within MS ms" and exit 1
-//   zorva_probe show TITLE minimize|restore  ShowWindowAsync on it
+//   zorva_probe show TITLE minimize|restore|maximize  ShowWindowAsync on
+//                              it (SW_MAXIMIZE is what the caption's
+//                              maximise button does)
+//   zorva_probe placement TITLE  "show S work L T R B": its show command
+//                              (GetWindowPlacement) and the work area of
+//                              its monitor (Wine gives another process the
+//                              window's rectangle as the restored one, so
+//                              that is left out)
 //   zorva_probe size TITLE W H sizes the window to W x H without waiting
 //                              for its thread
 //   zorva_probe reader TITLE   "iconic I scroll POS MAX PAGE percent TEXT"
@@ -59,6 +66,21 @@ int printClient(HWND window)
     std::printf("window %ld %ld %ld %ld client %ld %ld %ld %ld\n", frame.left, frame.top,
                 frame.right - frame.left, frame.bottom - frame.top, origin.x, origin.y, client.right,
                 client.bottom);
+    return 0;
+}
+
+int printPlacement(HWND window)
+{
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window, &placement))
+        return 1;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return 1;
+    const RECT& work = monitor.rcWork;
+    std::printf("show %u work %ld %ld %ld %ld\n", placement.showCmd, work.left, work.top, work.right, work.bottom);
     return 0;
 }
 
@@ -214,11 +236,15 @@ int main(int argc, char** argv)
         if (argc == 4 && std::strcmp(argv[1], "answer") == 0)
             return printAnswer(window, UINT(std::strtoul(argv[3], nullptr, 10)));
         if (argc == 4 && std::strcmp(argv[1], "show") == 0) {
-            const bool minimise = std::strcmp(argv[3], "minimize") == 0;
+            const int command = std::strcmp(argv[3], "minimize") == 0   ? SW_MINIMIZE
+                                : std::strcmp(argv[3], "maximize") == 0 ? SW_MAXIMIZE
+                                                                        : SW_RESTORE;
             // Its result is the window's visibility before, not success.
-            ShowWindowAsync(window, minimise ? SW_MINIMIZE : SW_RESTORE);
+            ShowWindowAsync(window, command);
             return 0;
         }
+        if (argc == 3 && std::strcmp(argv[1], "placement") == 0)
+            return printPlacement(window);
         if (argc == 5 && std::strcmp(argv[1], "size") == 0) {
             const int w = std::atoi(argv[3]);
             const int h = std::atoi(argv[4]);
@@ -233,7 +259,7 @@ int main(int argc, char** argv)
             return watch(window, argv[3], argv[4]);
     }
     std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL |\n"
-                "  answer TITLE MS | show TITLE minimize|restore | size TITLE W H | reader TITLE |\n"
-                "  watch TITLE STOP MARK\n");
+                "  answer TITLE MS | show TITLE minimize|restore|maximize | placement TITLE |\n"
+                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK\n");
     return 2;
 }

@@ -451,6 +451,67 @@ TEST_F(Settings, FileThatCannotBeReplacedIsWrittenInPlace)
     EXPECT_EQ(temporaryFilesBeside(), std::vector<std::string>{});
 }
 
+// The reader made zorva.cfg read-only: no save writes or replaces it, so it
+// keeps its mark and its bytes, while the places of the run stay in memory
+// and reach the file once the mark is gone.
+TEST_F(Settings, ReadOnlySettingsFileKeepsItsMarkAndItsBytesAndThePlacesStayInMemory)
+{
+    const std::string a = openNew("первая.txt", zb::sentenceLines(300, "Первая"));
+    pageDown(2);
+    const uint32_t savedA = gViewport.readingOffset;
+    ASSERT_GT(savedA, 0u);
+    const std::string b = openNew("вторая.txt", zb::sentenceLines(300, "Вторая"));
+    pageDown(3);
+    const uint32_t offsetB = gViewport.readingOffset;
+    ASSERT_GT(offsetB, 0u);
+
+    const std::string before = zb::settingsBytes();
+    ASSERT_TRUE(zb::readSettings().wellFormed);
+    ASSERT_TRUE(SetFileAttributesA(gApp.settingsPath, FILE_ATTRIBUTE_READONLY));
+    // Cleared whatever happens, so that the next test can delete the file.
+    struct Writable {
+        ~Writable() { SetFileAttributesA(gApp.settingsPath, FILE_ATTRIBUTE_NORMAL); }
+    } writable;
+    zb::MessageBoxes messages;
+    zb::openByPath(a);
+    EXPECT_EQ(gViewport.readingOffset.load(), savedA) << "A's place, read from the read-only file";
+    pageDown(3);
+    const uint32_t laterA = gViewport.readingOffset;
+    ASSERT_GT(laterA, savedA);
+    const std::string c = openNew("третья.txt", zb::sentenceLines(200, "Третья"));
+    pageDown(2);
+    const uint32_t offsetC = gViewport.readingOffset;
+    ASSERT_GT(offsetC, 0u);
+    zb::openByPath(b);
+    EXPECT_EQ(gViewport.readingOffset.load(), offsetB) << "B's place, kept in memory";
+    zb::openByPath(a);
+    EXPECT_EQ(gViewport.readingOffset.load(), laterA) << "the place A was left at in this run";
+    zb::openByPath(c);
+    EXPECT_EQ(gViewport.readingOffset.load(), offsetC) << "C has no record in the file, only in memory";
+    EXPECT_EQ(zb::recentList(), (std::vector<std::string>{c, a, b}));
+    saveAsAtExit();
+    EXPECT_TRUE(messages.finish().empty());
+
+    const DWORD attributes = GetFileAttributesA(gApp.settingsPath);
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY) << "the read-only mark is gone: " << attributes;
+    EXPECT_TRUE(zb::sameBytes(zb::settingsBytes(), before)) << "a save reached the read-only file";
+    EXPECT_EQ(temporaryFilesBeside(), std::vector<std::string>{});
+
+    // Writable again: the next save writes every place of the run.
+    ASSERT_TRUE(SetFileAttributesA(gApp.settingsPath, FILE_ATTRIBUTE_NORMAL));
+    zb::openByPath(b);
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    const zb::SavedRecord* recordA = zb::findRecord(saved, "первая.txt", 300 * kLine);
+    const zb::SavedRecord* recordC = zb::findRecord(saved, "третья.txt", 200 * kLine);
+    ASSERT_NE(recordA, nullptr);
+    ASSERT_NE(recordC, nullptr);
+    EXPECT_EQ(recordA->offset, laterA);
+    EXPECT_EQ(recordC->offset, offsetC);
+    EXPECT_EQ(saved.recent, (std::vector<std::string>{c, a, b}));
+}
+
 // The line height a font of this description has.
 uint32_t lineHeightOf(const LOGFONTA& description)
 {
