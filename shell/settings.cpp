@@ -292,7 +292,6 @@ bool loadSettings()
 void saveSettings()
 {
     const ScrollMode mode = gAutoScroll.scrollMode;
-    gAutoScroll.speedLevel = uint32_t(SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0));
     rememberedLevel(mode) = uint8_t(clampLevel(mode, gAutoScroll.speedLevel));
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;

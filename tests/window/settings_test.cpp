@@ -41,6 +41,14 @@ void pageDown(int times)
         zw::pressKey(VK_NEXT);
 }
 
+// As the user drags it: the control moves, then tells the panel.
+void moveSpeedSlider(int level)
+{
+    HWND slider = GetDlgItem(gApp.panel, IDC_TB_SPEED);
+    SendMessageA(slider, TBM_SETPOS, TRUE, level);
+    SendMessageA(gApp.panel, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(slider));
+}
+
 void saveAsAtExit()
 {
     std::strcpy(gBook.previousFileName, gBook.currentFileName);
@@ -331,15 +339,16 @@ INSTANTIATE_TEST_SUITE_P(Holds, SettingsHeld, testing::ValuesIn(kHolds),
 TEST_F(Settings, FixedPartHoldsTheLookTheSpeedTheOptionsAndThePlacement)
 {
     openNew("книга.txt", zb::sentenceLines(30));
-    // The slider's position when the next save runs is the Smooth level.
+    // The level the slider was last moved to when the next save runs is
+    // the Smooth level.
     const LRESULT slider = SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_GETPOS, 0, 0);
     const uint8_t smooth = gAutoScroll.smoothLevel;
     const uint32_t speed = gAutoScroll.speedLevel;
     ASSERT_EQ(gAutoScroll.scrollMode.load(), ScrollMode::Smooth);
-    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, 7);
+    moveSpeedSlider(7);
     openNew("другая.txt", zb::sentenceLines(30, "Другая"));
     const std::string bytes = zb::settingsBytes();
-    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, slider);
+    moveSpeedSlider(int(slider));
     gAutoScroll.smoothLevel = smooth;
     gAutoScroll.speedLevel = speed;
 
