@@ -10,8 +10,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
 {
     readCommandLine(arguments);
     findProgramFiles();
-    if (handedToRunningCopy(gStartBook.path))
+    switch (takeStartTurn(gStartBook.path)) {
+    case StartTurn::Handed:
         return 0;
+    case StartTurn::Refused:
+        return 1;
+    case StartTurn::Run:
+        break;
+    }
     if (!startUp(instance)) {
         MessageBoxA(nullptr, "Не удалось создать главное окно", kMessageCaption, MB_OK | MB_ICONHAND);
         return 1;

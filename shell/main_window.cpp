@@ -140,6 +140,9 @@ bool onTimer(WPARAM timer)
     case kFindNoticeTimer:
         onFindNoticeTimer();
         return true;
+    case kLostDesktopTimer:
+        onLostDesktopTimer(gApp.mainWindow);
+        return true;
     default:
         return false;
     }
@@ -217,10 +220,13 @@ void onCreate(HWND window)
 
 void shutDown()
 {
+    // A book handed over from now on would be lost with the window.
+    unmarkMainWindow(gApp.mainWindow);
     stopTimerForShutdown();
     // The book on screen is recorded under its own name before anything goes.
     std::strcpy(gBook.previousFileName, gBook.currentFileName);
     saveSettings();
+    giveUpStartTurn();
     releaseLineTable(gLineTable);
     releaseDocumentText(gDocument);
     if (gApp.menu) {
@@ -228,7 +234,6 @@ void shutDown()
         gApp.menu = nullptr;
     }
     unregisterCtl3d();
-    unmarkMainWindow(gApp.mainWindow);
     PostQuitMessage(0);
 }
 

@@ -10,6 +10,32 @@ namespace {
 
 const char kWindowClass[] = "ZorvalineMain";
 const char kSettingsProperty[] = "ZorvalineSettings";
+const char kDialogClass[] = "#32770";
+
+// How long a start looks for the running copy's window before it says why
+// it waits; a copy that shuts down lets the mutex go long before that.
+constexpr DWORD kWindowWaitMs = 2000;
+constexpr DWORD kLookMs = 50;
+constexpr UINT kLostDesktopCheckMs = 2000;
+
+const char kHeldText[] = "Zorvaline не может запуститься, пока его файл настроек\n%s\n"
+                         "занят другой копией программы, у которой нет окна.\n\n"
+                         "Как только та копия завершится, эта запустится сама. "
+                         "Завершить её можно в диспетчере задач (Zorvaline.exe).\n\n"
+                         "OK — отказаться от запуска.";
+
+struct Waiting {
+    HANDLE mutex;
+    DWORD key;
+    HWND window; // the running copy's, once found
+    bool owned;  // the mutex is this copy's
+};
+
+// Main thread only. The mutex is owned from the start until the settings
+// are saved at shutdown: held and free tell a copy that runs from one gone.
+HANDLE gCopyMutex = nullptr;
+// The start's wait, also read by the timer that looks while the message is up.
+Waiting gWaiting;
 
 // FNV-1a of the settings file's full path in capitals: one name however
 // the folder was spelt. Never 0, which GetPropA returns for no property.
@@ -26,22 +52,77 @@ DWORD settingsKey()
     return hash | 1;
 }
 
-struct Search {
-    DWORD key;
-    HWND found;
-};
+bool hasClass(HWND window, const char* wanted)
+{
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    return std::strcmp(name, wanted) == 0;
+}
+
+// A closing copy takes the mark off first, so a book is never handed to it.
+bool carriesMark(HWND window, DWORD key)
+{
+    return hasClass(window, kWindowClass) &&
+           DWORD(reinterpret_cast<ULONG_PTR>(GetPropA(window, kSettingsProperty))) == key;
+}
 
 BOOL CALLBACK matchWindow(HWND window, LPARAM param)
 {
-    Search& search = *reinterpret_cast<Search*>(param);
-    char name[32] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::strcmp(name, kWindowClass) != 0)
+    Waiting& waiting = *reinterpret_cast<Waiting*>(param);
+    if (!carriesMark(window, waiting.key))
         return TRUE;
-    if (DWORD(reinterpret_cast<ULONG_PTR>(GetPropA(window, kSettingsProperty))) != search.key)
-        return TRUE;
-    search.found = window;
+    waiting.window = window;
     return FALSE;
+}
+
+// One look: true once the running copy's window is found or the mutex is
+// this copy's (free, or abandoned by a copy that ended without letting go).
+bool lookAgain(Waiting& waiting, DWORD waitMs)
+{
+    if (waiting.owned || waiting.window)
+        return true;
+    EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&waiting));
+    if (waiting.window)
+        return true;
+    const DWORD state = WaitForSingleObject(waiting.mutex, waitMs);
+    waiting.owned = state == WAIT_OBJECT_0 || state == WAIT_ABANDONED;
+    return waiting.owned;
+}
+
+BOOL CALLBACK closeMessageBox(HWND window, LPARAM)
+{
+    if (hasClass(window, kDialogClass))
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+VOID CALLBACK lookWhileTold(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (lookAgain(gWaiting, 0))
+        EnumThreadWindows(GetCurrentThreadId(), closeMessageBox, 0);
+}
+
+// Says why the start waits and goes on looking meanwhile; the message
+// closes itself when the turn comes. False when the reader gave up.
+bool waitTold(Waiting& waiting)
+{
+    char text[sizeof kHeldText + sizeof gApp.settingsPath];
+    wsprintfA(text, kHeldText, gApp.settingsPath);
+    // The timer's calls come through the message box's own loop.
+    const UINT_PTR timer = SetTimer(nullptr, 0, kLookMs, lookWhileTold);
+    MessageBoxA(nullptr, text, kMessageCaption, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
+    KillTimer(nullptr, timer);
+    return waiting.owned || waiting.window;
+}
+
+bool waitForTurn(Waiting& waiting)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kWindowWaitMs) {
+        if (lookAgain(waiting, kLookMs))
+            return true;
+    }
+    return waitTold(waiting);
 }
 
 void allowToFront(HWND window)
@@ -63,51 +144,79 @@ void bringToFront(HWND window)
     SetForegroundWindow(GetLastActivePopup(window));
 }
 
-} // namespace
-
-bool handedToRunningCopy(const char* bookPath)
+// False when the running copy went away, or began to close, before it
+// took the book: this copy then waits for its turn again.
+bool handOver(HWND window, DWORD key, const char* bookPath)
 {
-    if (!gApp.settingsPath[0])
-        return false;
-    const DWORD key = settingsKey();
-    char mutexName[32];
-    wsprintfA(mutexName, "Zorvaline-%08lX", key);
-    // Held until the process ends.
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName);
-    if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS)
-        return false;
-    CloseHandle(mutex);
-    // The other copy may not have its window yet; it runs as long as the
-    // mutex stands, so this one waits for it and never runs beside it.
-    Search search = {key, nullptr};
-    for (int attempt = 0; attempt < 400 && !search.found; ++attempt) {
-        EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
-        if (!search.found)
-            Sleep(50);
-    }
-    if (!search.found)
-        return true;
-    allowToFront(search.found);
+    allowToFront(window);
     if (bookPath && bookPath[0]) {
         COPYDATASTRUCT data = {};
         data.dwData = kOpenBookData;
         data.cbData = DWORD(std::strlen(bookPath) + 1);
         data.lpData = const_cast<char*>(bookPath);
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(search.found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
-                            &result);
+        // No time limit: a copy busy with a long open takes the book once
+        // it is done. The call comes back when that copy's thread ends.
+        if (!SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) && !carriesMark(window, key))
+            return false;
     }
-    bringToFront(search.found);
+    bringToFront(window);
     return true;
+}
+
+} // namespace
+
+StartTurn takeStartTurn(const char* bookPath)
+{
+    if (!gApp.settingsPath[0])
+        return StartTurn::Run;
+    const DWORD key = settingsKey();
+    char mutexName[32];
+    wsprintfA(mutexName, "Zorvaline-%08lX", key);
+    // Owned only when this call made it; an existing one is merely opened.
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexName);
+    if (!mutex)
+        return StartTurn::Run;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        gCopyMutex = mutex;
+        return StartTurn::Run;
+    }
+    gWaiting = {mutex, key, nullptr, false};
+    for (;;) {
+        if (!waitForTurn(gWaiting)) {
+            CloseHandle(mutex);
+            return StartTurn::Refused;
+        }
+        if (gWaiting.owned) {
+            gCopyMutex = mutex;
+            return StartTurn::Run;
+        }
+        if (handOver(gWaiting.window, key, bookPath)) {
+            CloseHandle(mutex);
+            return StartTurn::Handed;
+        }
+        gWaiting.window = nullptr;
+    }
+}
+
+void giveUpStartTurn()
+{
+    if (!gCopyMutex)
+        return;
+    ReleaseMutex(gCopyMutex);
+    CloseHandle(gCopyMutex);
+    gCopyMutex = nullptr;
 }
 
 void markMainWindow(HWND window)
 {
     SetPropA(window, kSettingsProperty, reinterpret_cast<HANDLE>(ULONG_PTR(settingsKey())));
+    SetTimer(window, kLostDesktopTimer, kLostDesktopCheckMs, nullptr);
 }
 
 bool onCopyData(HWND window, const COPYDATASTRUCT* data)
 {
+    if (!GetPropA(window, kSettingsProperty))
+        return false;
     if (!data || data->dwData != kOpenBookData || data->cbData == 0 || data->cbData > kPathBytes || !data->lpData)
         return false;
     const char* path = static_cast<const char*>(data->lpData);
@@ -116,6 +225,18 @@ bool onCopyData(HWND window, const COPYDATASTRUCT* data)
     requestOpen(path);
     bringToFront(window);
     return true;
+}
+
+void onLostDesktopTimer(HWND window)
+{
+    // The desktop window belongs to a thread for as long as the desktop
+    // lives; under Wine that is the desktop's process, and when it ends a
+    // new desktop comes with the next program, where this window never
+    // shows and no later start finds it.
+    if (GetWindowThreadProcessId(GetDesktopWindow(), nullptr) != 0)
+        return;
+    KillTimer(window, kLostDesktopTimer);
+    PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
 void unmarkMainWindow(HWND window) { RemovePropA(window, kSettingsProperty); }

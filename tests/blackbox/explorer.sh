@@ -2,11 +2,16 @@
 # Black-box test of the ways Windows hands the reader a book: a path on the
 # command line (as "Open with" and a file association give it), one that
 # cannot be opened, a second copy started while the first runs (with a book
-# and without), and copies in different folders side by side. Runs the real
-# exe under Wine on a private Xvfb and judges by window titles, exit codes,
-# Wine's foreground window and the bytes of the settings file.
+# and without), and copies in different folders side by side; then a start
+# that meets the running copy without its window, busy for long or dying,
+# and a copy whose desktop is gone. Runs the real exe under Wine on a
+# private Xvfb and judges by window titles, exit codes, Wine's foreground
+# window and the bytes of the settings file.
 #
 #   tests/blackbox/explorer.sh EXE [WORKDIR]
+#
+# The running copy is played by zorva_first_copy.exe beside zorva_probe.exe
+# of the Windows test build (or $ZORVA_FIRST_COPY).
 #
 # WORKDIR holds the Wine session (default build/wine, shared with the other
 # Wine tests). App folders, books and screenshots go to
@@ -43,8 +48,8 @@ shown() {
 
 # ended NAME PID: PID ends on its own with exit code 0.
 ended() {
-    local rc
-    if ! wait_for 30000 eval '! _zorva_alive "$2"'; then
+    local rc pid=$2
+    if ! wait_for 30000 eval '! _zorva_alive "$pid"'; then
         fail "$1" "still running 30 s after its start (windows: $(window_names))"
         return 1
     fi
@@ -211,9 +216,183 @@ case_today_books() {
     fi
 }
 
+# ---- 6. the running copy played by the helper ----------------------------------
+
+# first_copy FOLDER MODE: the helper holds the copy mutex of the reader in
+# FOLDER (nowindow, busy or dies) until let_go; sets $holder_pid.
+first_copy() {
+    rm -f "$base/release"
+    : >"$base/first-copy.log"
+    wine "$first_copy_exe" "$(wine_path "$1")" "$2" "$(wine_path "$base/release")" >"$base/first-copy.log" 2>&1 &
+    holder_pid=$!
+    readers+=("$holder_pid")
+    wait_for 15000 eval 'said held || ! _zorva_alive "$holder_pid"' && said held && return 0
+    fail "the running copy played ($2)" "the helper did not hold the mutex: $(tr -d '\r' <"$base/first-copy.log")"
+    return 1
+}
+
+said() { grep -q "^$1" "$base/first-copy.log"; }
+let_go() { : >"$base/release"; }
+
+# holder_gone NAME: the helper ends within 15 s.
+holder_gone() {
+    wait_for 15000 eval '! _zorva_alive "$holder_pid"' && return 0
+    fail "$1" "the helper still runs 15 s after it was let go"
+    return 1
+}
+
+# await_message NAME PID: the start PID shows its message box; sets $box.
+await_message() {
+    local pid=$2
+    box=
+    if wait_for 15000 eval 'box=$(find_window "$MESSAGE_TITLE"); [ -n "$box" ] || ! _zorva_alive "$pid"' &&
+        [ -n "$box" ]; then
+        ok "$1: the start says why it waits"
+        return 0
+    fi
+    fail "$1" "no '$MESSAGE_TITLE' within 15 s; the start $(_zorva_alive "$pid" && echo runs || echo ended) (windows: $(window_names))"
+    return 1
+}
+
+no_reader_window() {
+    [ "$(reader_windows)" -eq 0 ] && ok "$1: no reader window" || fail "$1" "reader windows: $(window_names)"
+}
+
+# A copy that shuts down while a start looks for its window: the start
+# says why it waits, and once that copy is gone it is the running copy.
+case_copy_going() {
+    local dir=$base/held name="a copy without its window, going" p box
+    end_readers
+    mkdir -p "$dir" && cp "$exe" "$dir/" || return
+    first_copy "$dir" nowindow || return
+    start_in "$books" "$dir/$exe_name" "third.txt"
+    p=$reader_pid
+    await_message "$name" "$p"
+    no_reader_window "$name, meanwhile"
+    let_go
+    holder_gone "$name" || return
+    shown "$name: then its book" "Zorvaline - third.txt" || return
+    wait_for 5000 eval '[ -z "$(find_window "$MESSAGE_TITLE")" ]' &&
+        ok "$name: the message closed by itself" || fail "$name" "the message is still up"
+    close_reader "$name, closed"
+}
+
+# One that holds on without a window: OK on the message ends the start
+# with code 1.
+case_copy_staying() {
+    local dir=$base/held name="a copy without its window, staying" p box rc
+    end_readers
+    first_copy "$dir" nowindow || return
+    start_in "$books" "$dir/$exe_name" "third.txt"
+    p=$reader_pid
+    if await_message "$name" "$p"; then
+        focus_on "$box"
+        await_foreground "$MESSAGE_TITLE"
+        xdotool key Return 2>/dev/null
+    fi
+    if wait_for 30000 eval '! _zorva_alive "$p"'; then
+        wait "$p"
+        rc=$?
+        [ "$rc" -eq 1 ] && ok "$name: OK ends the start with code 1" || fail "$name" "the start ended with code $rc"
+    else
+        fail "$name" "the start still runs"
+    fi
+    no_reader_window "$name"
+    let_go
+    holder_gone "$name"
+}
+
+# A copy busy for longer than Windows waits before it calls a program hung
+# (a long open): the start's book waits for it.
+case_copy_busy() {
+    local dir=$base/busy name="a copy busy for long" p
+    end_readers
+    mkdir -p "$dir" && cp "$exe" "$dir/" || return
+    first_copy "$dir" busy || return
+    if ! wait_for 20000 said hung; then
+        fail "$name" "Wine never took the helper's window as hung"
+        return
+    fi
+    start_in "$books" "$dir/$exe_name" "third.txt"
+    p=$reader_pid
+    wait_for 15000 eval 'said waiting || ! _zorva_alive "$p"'
+    said waiting && ok "$name: the start's book waits for it" ||
+        fail "$name" "the start ended without handing its book over"
+    let_go
+    holder_gone "$name" || return
+    grep -q '^book .*\\third\.txt' "$base/first-copy.log" && ok "$name: it took the book once it answered" ||
+        fail "$name" "the helper said: $(tr -d '\r' <"$base/first-copy.log" | tr '\n' '|')"
+    ended "$name: the start" "$p"
+    no_reader_window "$name"
+}
+
+# One that dies while the start's book waits: the start becomes the
+# running copy and opens the book itself.
+case_copy_dying() {
+    local dir=$base/busy name="a copy dying while busy" p
+    end_readers
+    first_copy "$dir" dies || return
+    start_in "$books" "$dir/$exe_name" "third.txt"
+    p=$reader_pid
+    wait_for 15000 eval 'said waiting || ! _zorva_alive "$p"'
+    said waiting && ok "$name: the start's book waits for it" ||
+        fail "$name" "the start ended without handing its book over"
+    let_go
+    holder_gone "$name" || return
+    shown "$name: then the start opens it" "Zorvaline - third.txt" || return
+    close_reader "$name, closed"
+}
+
+# ---- 7. the desktop gone ---------------------------------------------------------
+
+# Wine's desktop is a process of its own; when it ends, the next program
+# brings a new one, where a window of the old never shows and no later
+# start finds it. Ended here with its process, as on a crash.
+desktop_pids() {
+    local pid
+    for pid in $(_zorva_prefix_pids "$WINEPREFIX"); do
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qi 'explorer\.exe /desktop' && echo "$pid"
+    done
+}
+
+case_lost_desktop() {
+    local dir=$base/lost name="a copy whose desktop is gone" p rc desktops offset
+    end_readers
+    mkdir -p "$dir" && cp "$exe" "$dir/" || return
+    start_in "$books" "$dir/$exe_name" "third.txt"
+    shown "$name" "Zorvaline - third.txt" || return
+    p=$reader_pid
+    page_on 3 "$name" "$base/lost-page.png" || return
+    desktops=$(desktop_pids)
+    if [ -z "$desktops" ]; then
+        fail "$name" "no desktop process of this prefix"
+        return
+    fi
+    kill $desktops
+    if wait_for 15000 eval '! _zorva_alive "$p"'; then
+        wait "$p"
+        rc=$?
+        [ "$rc" -eq 0 ] && ok "$name: the reader ends with code 0" || fail "$name" "exit code $rc"
+    else
+        fail "$name" "the reader still runs 15 s after its desktop ended"
+    fi
+    offset=$(decode_cfg "$dir/zorva.cfg" 2>/dev/null |
+        awk -v n="$(hex1251 third.txt)" '$1 == "record" && $2 == n { print $4 }')
+    [ "${offset:-0}" -gt 0 ] && ok "$name: its place saved (offset $offset)" ||
+        fail "$name" "no place past 0 saved for third.txt: $(decode_cfg "$dir/zorva.cfg" 2>&1 | tr '\n' '|')"
+    start_in "$books" "$dir/$exe_name" "third.txt"
+    shown "$name: the next start" "Zorvaline - third.txt" || return
+    close_reader "$name: the next start, closed"
+}
+
 # ---- run ------------------------------------------------------------------------
 
 blackbox_session blackbox-explorer
+first_copy_exe=${ZORVA_FIRST_COPY:-$(dirname "$probe_exe")/zorva_first_copy.exe}
+if [ ! -f "$first_copy_exe" ]; then
+    echo "blackbox-explorer: no $first_copy_exe (build the Windows tests)" >&2
+    exit 1
+fi
 books=$base/books
 mkdir -p "$books" || exit 1
 make_book "$books/$SPACED" 300 Spaced
@@ -223,6 +402,12 @@ make_book "$books/third.txt" 300 Third
 case_command_line && case_second_copy && case_side_by_side
 case_bad_path
 case_today_books
+case_copy_going
+case_copy_staying
+case_copy_busy
+case_copy_dying
+# Last: the session's desktop is a new one after it.
+case_lost_desktop
 rm -f "$base"/tmp-*.png
 
 cleanup

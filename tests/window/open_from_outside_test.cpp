@@ -133,6 +133,21 @@ TEST_F(OpenFromOutside, AnotherCopysPathOpensOnlyWhenWellFormed)
     zb::expectOpenError(messages.finish());
 }
 
+TEST_F(OpenFromOutside, ACopyClosingRefusesTheBookSoTheSenderOpensItItself)
+{
+    const std::string pathA = openNew("a.txt", zb::sentenceLines(300, "Первая"));
+    const std::string pathB = openNew("b.txt", zb::sentenceLines(300, "Вторая"));
+    // The shutdown takes the mark off before it saves the settings.
+    unmarkMainWindow(gApp.mainWindow);
+    const std::string terminated = pathA + '\0';
+    const LRESULT answer = sendCopyData(kOpenBookData, terminated.data(), DWORD(terminated.size()));
+    markMainWindow(gApp.mainWindow);
+    zw::pump();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(zb::title(), "Zorvaline - b.txt");
+    EXPECT_EQ(std::string(gBook.currentPath), pathB);
+}
+
 struct Road {
     const char* name;
     void (*hand)(const std::string& path);
