@@ -12,6 +12,7 @@
 #include "base/app.h"
 #include "base/modal_turn.h"
 #include "res/resource.h"
+#include "view/find.h"
 #include "view/paint_guard.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -138,6 +139,8 @@ void setUpMode(ScrollMode mode)
 
 void startAutoScroll()
 {
+    // The steps draw rows without the highlight: a run starts without a match.
+    dropFoundText();
     gAutoScroll.autoScrollRunning = true;
     setUpMode(gAutoScroll.scrollMode);
     armTimer();
@@ -152,10 +155,13 @@ void stopAutoScroll()
     gAutoScroll.autoScrollRunning = false;
     // Nothing moves after a stop: a half-screen cycle under way ends here.
     endHalfScreenCycle();
-    if (gAutoScroll.scrollMode == ScrollMode::Wave)
+    if (gAutoScroll.scrollMode == ScrollMode::Wave) {
+        // The wave's place is the row it wrote last; at rest it is the top line.
+        settleShownPlace();
         InvalidateRect(gApp.view, nullptr, FALSE);
-    else
+    } else {
         SendMessageA(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
+    }
     keepDisplayOn(false);
     SetFocus(gApp.mainWindow);
 }

@@ -1,6 +1,7 @@
 #include "autoscroll/view_hooks.h"
 
 #include "autoscroll/autoscroll_state.h"
+#include "autoscroll/control.h"
 #include "autoscroll/half_screen.h"
 #include "autoscroll/wave.h"
 #include "view/scroll_hooks.h"
@@ -34,5 +35,6 @@ void installViewHooks()
 {
     gScrollHooks = {running,           wholeRowsOnly, stepDrawsOnTimerThread, framePaintPending,
                     paintFrameOnly,    paintFrameAfterRepaint, pageIsRing,    keepWaveInStep,
-                    pageTurned,        waveLineDown,  waveLineUp};
+                    pageTurned,        waveLineDown,  waveLineUp,
+                    pauseAutoScroll,   resumeAutoScroll};
 }

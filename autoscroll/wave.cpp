@@ -63,6 +63,9 @@ void stepForwardCounters()
 {
     gAutoScroll.waveNextLine = gAutoScroll.waveNextLine + 1;
     gViewport.topLine = gViewport.topLine + 1;
+    // The step that found the end stopped the run: back to the last page.
+    if (!gAutoScroll.autoScrollRunning)
+        settleShownPlace();
 }
 
 void advanceRow()
@@ -81,9 +84,9 @@ void waveTick()
     stepForwardCounters();
     SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
     advanceRow();
-    // At the end of the text the handler asked for the repaint that brings
-    // the top back to the last page. The main thread may have painted before
-    // the counters above moved on, leaving the top one past it: ask again.
+    // At the end of the text the handler asked for the repaint of the last
+    // page. The main thread may have painted before the counters above
+    // moved on and brought the top back: ask again.
     if (!gAutoScroll.autoScrollRunning)
         InvalidateRect(gApp.view, nullptr, FALSE);
     // Only now: a paint or a key in between would find the row written and
@@ -98,8 +101,9 @@ void waveStepForward()
     StepPaintHold hold;
     const uint32_t next = gAutoScroll.waveNextLine;
     if (gViewport.lineCount <= uint64_t(gViewport.topLine) + gViewport.visibleLines || next >= gViewport.lineCount) {
-        // Past the last page: the repaint brings the top back to the end.
+        // Past the last page: two on, clamped back to the end.
         gViewport.topLine = gViewport.topLine + 2;
+        settleShownPlace();
         syncScrollBar();
         haltAutoScroll();
         InvalidateRect(gApp.view, nullptr, FALSE);

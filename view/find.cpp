@@ -3,25 +3,20 @@
 #include <cstring>
 
 #include "base/app.h"
+#include "base/command.h"
 #include "base/test_hooks.h"
 #include "base/wait_cursor.h"
 #include "res/resource.h"
 #include "view/document.h"
 #include "view/find_dialog.h"
-#include "view/paint_guard.h"
+#include "view/navigation.h"
+#include "view/scroll_hooks.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
 
 FindState gFind = {};
 
 namespace {
-
-// The first byte of the top line, or the end of the text below its last line.
-uint32_t topOffset()
-{
-    const uint32_t top = gViewport.topLine;
-    return top < gViewport.lineCount ? lineStart(gLineTable, top) : gDocument.length;
-}
 
 void showWrapNotice(bool forward)
 {
@@ -49,44 +44,56 @@ void search(bool forward)
         MessageBoxA(gApp.mainWindow, "Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    MainThreadPaintHold hold;
-    gFind.haveMatch = true;
-    gFind.matchStart = result.match.start;
-    gFind.matchLength = result.match.length;
-    const uint32_t line = lineHolding(result.match.start);
-    const uint32_t top = gViewport.topLine;
-    if (line < top || line >= top + gViewport.visibleLines) {
-        pushBackStack(top);
-        gViewport.topLine = line;
-        clampTopLine();
-    }
-    refreshView();
+    // A running scroll would carry the match away: the reader is shown it.
+    if (gScrollHooks.running())
+        runCommand(IDM_AUTOSCROLL);
+    jumpTo(result.match.start, result.match.length, BackPush::WhenPageMoves);
     if (result.wrapped)
         showWrapNotice(forward);
+}
+
+// The text stands still under the dialog and a message; a scroll the
+// search stopped stays stopped.
+class ScrollPause {
+public:
+    ScrollPause() { gScrollHooks.pause(); }
+    ~ScrollPause() { gScrollHooks.resume(); }
+    ScrollPause(const ScrollPause&) = delete;
+    ScrollPause& operator=(const ScrollPause&) = delete;
+};
+
+void findWithDialog()
+{
+    if (runFindDialog())
+        search(true);
+}
+
+// With no text searched yet in this run, F3 and Shift+F3 ask for one.
+void findAgain(bool forward)
+{
+    const ScrollPause pause;
+    if (gFind.haveText)
+        search(forward);
+    else
+        findWithDialog();
 }
 
 } // namespace
 
 void onFind()
 {
-    if (runFindDialog())
-        search(true);
+    const ScrollPause pause;
+    findWithDialog();
 }
 
 void onFindNext()
 {
-    if (gFind.haveText)
-        search(true);
-    else
-        onFind();
+    findAgain(true);
 }
 
 void onFindPrevious()
 {
-    if (gFind.haveText)
-        search(false);
-    else
-        onFind();
+    findAgain(false);
 }
 
 void dropFoundText()

@@ -43,20 +43,33 @@ bool pageUpCommand()
 
 // The smooth step reads, moves and writes back the top line on the timer
 // thread: a command moves it only under the guard, as the steps do.
+void jumpTo(uint32_t offset, uint32_t matchLength, BackPush push)
+{
+    if (matchLength == 0)
+        dropFoundText();
+    MainThreadPaintHold hold;
+    if (matchLength != 0) {
+        gFind.haveMatch = true;
+        gFind.matchStart = offset;
+        gFind.matchLength = matchLength;
+    }
+    jumpToOffset(offset, push);
+    // Also when the page stays: it is drawn again from its line's top.
+    refreshView();
+}
+
 void goToPercent(uint32_t percent)
 {
-    dropFoundText();
-    MainThreadPaintHold hold;
-    moveToPercent(percent);
-    refreshView();
+    jumpTo(percentOffset(percent), 0, BackPush::Always);
 }
 
 void onBack()
 {
-    dropFoundText();
-    MainThreadPaintHold hold;
-    if (takeBackStack())
-        refreshView();
+    uint32_t offset = 0;
+    if (popBackStack(offset))
+        jumpTo(offset, 0, BackPush::Never);
+    else
+        dropFoundText();
 }
 
 void onNavigationKey(WPARAM key)

@@ -10,4 +10,4 @@ void nothingTurned(bool) {}
 
 } // namespace
 
-ScrollHooks gScrollHooks = {no, no, no, no, noFrame, nothingAfter, no, nothing, nothingTurned, no, no};
+ScrollHooks gScrollHooks = {no, no, no, no, noFrame, nothingAfter, no, nothing, nothingTurned, no, no, nothing, nothing};

@@ -50,6 +50,10 @@ struct ScrollHooks {
     // Line Down and Line Up; true when the running scroll took the key.
     bool (*lineDown)();
     bool (*lineUp)();
+    // Around a dialog of the view's own (find): a running scroll stands
+    // still until it closes, then goes on unless it was stopped meanwhile.
+    void (*pause)();
+    void (*resume)();
 };
 
 extern ScrollHooks gScrollHooks;

@@ -81,16 +81,12 @@ void drawPage(HDC dc)
     SetBkColor(dc, gFont.backgroundColor);
 
     const uint32_t lineHeight = gViewport.lineHeight;
-    gViewport.visibleLines = uint32_t(height) / lineHeight;
     // Two rows more fill the bottom while the smooth scroll has moved the
     // page up by part of a line.
     const uint32_t rows = gViewport.visibleLines + (gScrollHooks.wholeRowsOnly() ? 0 : 2);
     int y = gViewport.firstLineY;
-    clampTopLine();
     uint32_t line = gViewport.topLine;
     const uint32_t count = gViewport.lineCount;
-    if (line < count)
-        gViewport.readingOffset = lineStart(gLineTable, line);
 
     for (uint32_t row = 0; row < rows && line < count; ++row, ++line) {
         const ScreenLine screen = screenLine(gLineTable, gDocument, line);
@@ -134,7 +130,6 @@ void onPaint(HWND window)
     PAINTSTRUCT ps;
     BeginPaint(window, &ps);
     if (gViewport.documentShown) {
-        readViewSize();
         drawPage(gFont.viewDc ? gFont.viewDc : ps.hdc);
         if (wave)
             gScrollHooks.pageInOrder();

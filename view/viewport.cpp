@@ -39,22 +39,65 @@ void clampTopLine()
     gViewport.topLine = std::min<uint32_t>(gViewport.topLine, maxTop());
 }
 
-void pushBackStack(uint32_t line)
+void settlePlace()
+{
+    clampTopLine();
+    const uint32_t top = gViewport.topLine;
+    if (top < gViewport.lineCount)
+        gViewport.readingOffset = startOf(top);
+}
+
+uint32_t topOffset()
+{
+    const uint32_t top = gViewport.topLine;
+    return top < gViewport.lineCount ? startOf(top) : gDocument.length;
+}
+
+uint32_t lineAt(uint32_t offset)
+{
+    return offset < gDocument.length ? lineHolding(offset) : firstLineFrom(offset);
+}
+
+void pushBackStack()
 {
     if (gBackStack.depth == kBackStackSize) {
         std::copy(gBackStack.entries + 1, gBackStack.entries + kBackStackSize, gBackStack.entries);
         gBackStack.depth = kBackStackSize - 1;
     }
-    gBackStack.entries[gBackStack.depth++] = line;
+    gBackStack.entries[gBackStack.depth++] = topOffset();
+}
+
+bool popBackStack(uint32_t& offset)
+{
+    if (gBackStack.depth == 0)
+        return false;
+    offset = gBackStack.entries[--gBackStack.depth];
+    return true;
 }
 
 bool takeBackStack()
 {
-    if (gBackStack.depth == 0)
+    uint32_t offset = 0;
+    if (!popBackStack(offset))
         return false;
-    // Not clamped: the paint corrects an entry past the end of a shorter layout.
-    gViewport.topLine = gBackStack.entries[--gBackStack.depth];
+    jumpToOffset(offset, BackPush::Never);
     return true;
+}
+
+bool jumpToOffset(uint32_t offset, BackPush push)
+{
+    // A smooth scroll stopped in mid-line leaves the page cut at its top.
+    gViewport.firstLineY = kTopMargin;
+    const uint32_t line = lineAt(offset);
+    const uint32_t top = gViewport.topLine;
+    const bool offPage = line < top || line >= uint64_t(top) + gViewport.visibleLines;
+    if (push == BackPush::WhenPageMoves && !offPage)
+        return false;
+    if (push != BackPush::Never)
+        pushBackStack();
+    gViewport.topLine = line;
+    clampTopLine();
+    return gViewport.topLine != top;
 }
 
 namespace {
@@ -91,7 +134,7 @@ bool pageDown()
     if (atBottom())
         return false;
     const uint32_t top = gViewport.topLine;
-    pushBackStack(top);
+    pushBackStack();
     // atBottom() being false keeps both candidates positive.
     const uint32_t byPage = top + pageLines() - 1;
     const uint32_t lastPage = gViewport.lineCount - pageLines() + 1;
@@ -105,7 +148,7 @@ bool pageUp()
     const uint32_t top = gViewport.topLine;
     if (top == 0)
         return false;
-    pushBackStack(top);
+    pushBackStack();
     const uint32_t step = pageLines() - 1;
     gViewport.topLine = top > step ? top - step : 0;
     return true;
@@ -114,7 +157,7 @@ bool pageUp()
 bool goHome()
 {
     gViewport.firstLineY = kTopMargin;
-    pushBackStack(gViewport.topLine);
+    pushBackStack();
     gViewport.topLine = 0;
     return true;
 }
@@ -125,7 +168,7 @@ bool goEnd()
     const uint32_t count = gViewport.lineCount;
     if (count <= pageLines())
         return false;
-    pushBackStack(gViewport.topLine);
+    pushBackStack();
     gViewport.topLine = count - pageLines() + 1;
     return true;
 }
@@ -134,6 +177,7 @@ bool thumbTo(uint32_t line)
 {
     gViewport.firstLineY = kTopMargin;
     gViewport.topLine = line;
+    clampTopLine();
     return true;
 }
 
@@ -162,13 +206,18 @@ void seekTopLineFor(uint32_t viewHeight)
     clampTopLine();
 }
 
-void moveToPercent(uint32_t percent)
+uint32_t percentOffset(uint32_t percent)
 {
     const uint64_t target = uint64_t(gDocument.length / 100) * percent;
-    const uint32_t line = target > UINT32_MAX ? gViewport.lineCount.load() : firstLineFrom(uint32_t(target));
-    pushBackStack(gViewport.topLine);
-    gViewport.topLine = line;
-    clampTopLine();
+    if (target > UINT32_MAX)
+        return gDocument.length;
+    const uint32_t line = firstLineFrom(uint32_t(target));
+    return line < gViewport.lineCount ? startOf(line) : gDocument.length;
+}
+
+void moveToPercent(uint32_t percent)
+{
+    jumpToOffset(percentOffset(percent), BackPush::Always);
 }
 
 uint32_t percentShown()

@@ -28,9 +28,18 @@ struct Viewport {
     std::atomic<bool> documentShown{false};
 };
 
+// Text offsets of the places left, so that Back finds the same text after
+// a new layout (font, width, a re-encode between single-byte encodings).
 struct BackStack {
     uint32_t depth;
     uint32_t entries[kBackStackSize]; // oldest first
+};
+
+// Who pushes a Back entry of the page a jump leaves.
+enum class BackPush : uint8_t {
+    Always,        // Go to, the page keys
+    WhenPageMoves, // Find: a match already on the page keeps it
+    Never,         // Back itself
 };
 
 extern Viewport gViewport;
@@ -44,10 +53,26 @@ uint32_t pageLines();
 uint32_t layoutWidth();
 uint32_t maxTop();
 void clampTopLine();
+// After the top line moved: clamped, and the reading position (the place
+// saved for the book) taken from it.
+void settlePlace();
 
-void pushBackStack(uint32_t line);
-// Takes the newest entry as the top line; false when the stack is empty.
+// The first byte of the top line, or the end of the text below its last line.
+uint32_t topOffset();
+// The line a place goes back to: the one holding `offset`, or past the last
+// line for the end of the text.
+uint32_t lineAt(uint32_t offset);
+
+// Pushes the place of the top line.
+void pushBackStack();
+// Takes the newest entry off; false when the stack is empty.
+bool popBackStack(uint32_t& offset);
+// Pops and jumps there without pushing; false when the stack is empty.
 bool takeBackStack();
+
+// The one jump far: the line holding `offset` to the top, clamped, the page
+// at its line's top, a Back entry as `push` says. Whether the top line changed.
+bool jumpToOffset(uint32_t offset, BackPush push);
 
 // Each returns whether the top line moved (Home and a thumb drag always do).
 bool lineDown();
@@ -64,7 +89,10 @@ uint32_t firstLineFrom(uint32_t offset);
 uint32_t lineHolding(uint32_t offset);
 // Sets visibleLines for the height and puts the reading position on top.
 void seekTopLineFor(uint32_t viewHeight);
-// The jump of Go to: pushes, moves, clamps. `percent` is 0 to 9999.
+// Where Go to jumps: the start of the first line at or after `percent`
+// (0 to 9999) hundredths of the text, or its end.
+uint32_t percentOffset(uint32_t percent);
+// The jump of Go to.
 void moveToPercent(uint32_t percent);
 // 0 to 100: where the top line starts in the text.
 uint32_t percentShown();

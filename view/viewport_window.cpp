@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/app.h"
@@ -19,6 +20,16 @@ void readViewSize()
     GetClientRect(gApp.view, &client);
     gViewport.viewWidth = uint32_t(client.right > 0 ? client.right : 0);
     gViewport.viewHeight = uint32_t(client.bottom > 0 ? client.bottom : 0);
+    gViewport.visibleLines = gViewport.viewHeight / std::max<uint32_t>(gViewport.lineHeight, 1);
+}
+
+void settleShownPlace()
+{
+    clampTopLine();
+    // Minimised, or with no room to show a line, the book keeps its exact
+    // place until the page is seen again.
+    if (gViewport.viewWidth != 0 && gViewport.viewHeight != 0 && !IsIconic(gApp.mainWindow))
+        settlePlace();
 }
 
 void showPercent()
@@ -43,6 +54,7 @@ void syncScrollBar()
 
 void refreshView()
 {
+    settleShownPlace();
     gScrollHooks.pageInOrder();
     InvalidateRect(gApp.view, nullptr, FALSE);
     syncScrollBar();
@@ -67,6 +79,7 @@ void takeLayout(LineTable table, uint32_t width)
 void placeReadingPosition()
 {
     seekTopLine();
+    settleShownPlace();
     gScrollHooks.pageInOrder();
     syncScrollBar();
 }

@@ -6,8 +6,11 @@
 
 #include "engine/line_table.h"
 
-// Reads the view's client size into the viewport.
+// Reads the view's client size into the viewport, and the lines it holds.
 void readViewSize();
+// After the top line moved: clamped, and the reading position taken from it
+// where the page shows on screen.
+void settleShownPlace();
 // Asks for a repaint without erasing, then updates scroll bar and readout.
 void refreshView();
 void syncScrollBar();

@@ -361,6 +361,11 @@ void findNext(za::BookFolder&)
     PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_ACCEL_FIND_NEXT, 0);
     zw::pump();
     ASSERT_EQ(gFind.matchStart, 40u * 13);
+    // A match found stops the run, so that it stays in sight; the wave
+    // started again on the match's page starts there in order.
+    EXPECT_FALSE(gAutoScroll.autoScrollRunning);
+    zw::pressKey(VK_INSERT);
+    EXPECT_FALSE(gFind.haveMatch) << "a start drops the match";
     gFind = {};
 }
 void back(za::BookFolder&)
@@ -440,8 +445,8 @@ INSTANTIATE_TEST_SUITE_P(AutoScroll, WaveJumps, testing::ValuesIn(kJumps),
                          [](const testing::TestParamInfo<Jump>& info) { return std::string(info.param.name); });
 
 // On the book's last page, a Back to a place past the end of this book
-// (taken in a longer one), then Line Up before any repaint: the wave's step
-// back starts from the end of this book, not from past its line table.
+// (taken in a longer one), then Line Up before any repaint: Back lands on
+// the last page as Go to would, and the wave's step back starts from there.
 TEST_F(AutoScrollWave, LineUpAfterABackPastTheEndStepsBackFromTheLastPage)
 {
     useMode(ScrollMode::Wave, 1);
@@ -456,9 +461,9 @@ TEST_F(AutoScrollWave, LineUpAfterABackPastTheEndStepsBackFromTheLastPage)
     zw::pressKey(VK_INSERT);
     ASSERT_TRUE(running());
 
-    // Sent one after the other: no paint clamps the top line between them.
+    // Sent one after the other: no paint comes between them.
     SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_BACK, 0);
-    ASSERT_GT(gViewport.topLine.load(), count) << "Back did not go past the end";
+    ASSERT_EQ(gViewport.topLine.load(), lastPage) << "Back is clamped to this book";
     SendMessageA(gApp.mainWindow, WM_KEYDOWN, VK_UP, 1);
     EXPECT_EQ(gViewport.topLine.load(), lastPage - 1);
     EXPECT_EQ(gViewport.readingOffset.load(), lineStart(gLineTable, lastPage - 1));

@@ -198,7 +198,7 @@ TEST_P(FindAnswers, MovesToTheMatchOrSaysItIsNotThere)
     if (c.matchLine >= 0) {
         EXPECT_EQ(gFind.matchStart, matchAtLine(c.matchLine));
         EXPECT_EQ(gBackStack.depth, 1u);
-        EXPECT_EQ(gBackStack.entries[0], 30u);
+        EXPECT_EQ(gBackStack.entries[0], matchAtLine(30)) << "the offset of line 30";
     } else {
         EXPECT_EQ(gBackStack.depth, 0u);
     }

@@ -120,7 +120,7 @@ TEST_P(GoToAccepted, JumpsAndPushesTheLineItLeft)
     zw::pump();
     zw::expectShown(c.top, c.percent);
     ASSERT_EQ(gBackStack.depth, 1u);
-    EXPECT_EQ(gBackStack.entries[0], 300u);
+    EXPECT_EQ(gBackStack.entries[0], 300 * zw::kNumberedLineBytes) << "the offset of line 300";
     // Back returns to where the jump started.
     zb::command(IDM_BACK);
     EXPECT_EQ(gViewport.topLine.load(), 300u);

@@ -339,30 +339,30 @@ struct RestCase {
     const char* name;
     int start;
     void (*command)();
-    bool resets;
 };
 
 class NavigationRest : public Navigation, public testing::WithParamInterface<RestCase> {};
 
 // A smooth scroll leaves the page raised by part of a line; the commands
-// that move by lines put it back at rest first, even when they then stop.
+// that move by lines and the jumps put it back at rest first, even when
+// they then stop.
 TEST_P(NavigationRest, CommandsPutThePageBackAtRest)
 {
     ASSERT_NO_FATAL_FAILURE(startAt(GetParam().start));
     pressKey(VK_NEXT); // a place for Back
     gViewport.firstLineY = -3;
     GetParam().command();
-    EXPECT_EQ(gViewport.firstLineY.load(), GetParam().resets ? 5 : -3);
+    EXPECT_EQ(gViewport.firstLineY.load(), 5);
 }
 
 const RestCase kRestCases[] = {
-    {"LineDownAtTheEnd", 271, [] { pressKey(VK_DOWN); }, true},
-    {"PageDownAtTheEnd", 271, [] { pressKey(VK_NEXT); }, true},
-    {"LineUp", 100, [] { pressKey(VK_UP); }, true},
-    {"Home", 100, [] { pressKey(VK_HOME); }, true},
-    {"End", 100, [] { pressKey(VK_END); }, true},
-    {"Thumb", 100, [] { zw::dragThumbTo(7); }, true},
-    {"BackKeepsIt", 100, [] { SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_BACK, 0); }, false},
+    {"LineDownAtTheEnd", 271, [] { pressKey(VK_DOWN); }},
+    {"PageDownAtTheEnd", 271, [] { pressKey(VK_NEXT); }},
+    {"LineUp", 100, [] { pressKey(VK_UP); }},
+    {"Home", 100, [] { pressKey(VK_HOME); }},
+    {"End", 100, [] { pressKey(VK_END); }},
+    {"Thumb", 100, [] { zw::dragThumbTo(7); }},
+    {"Back", 100, [] { SendMessageA(gApp.mainWindow, WM_COMMAND, IDM_BACK, 0); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rest, NavigationRest, testing::ValuesIn(kRestCases),
