@@ -172,6 +172,8 @@ void onAutoScrollEnded()
 {
     if (!gAutoScroll.autoScrollRunning)
         keepDisplayOn(false);
+    // Whatever the mode, the readout shows the page the run stopped on.
+    syncScrollBar();
 }
 
 void retimeAutoScroll()
