@@ -335,6 +335,51 @@ TEST_F(Navigation, DoubleClickTurnsOnePage)
     expectShown(129, "43%");
 }
 
+// A left click at a point of the view through the window system, and the
+// time for it to arrive.
+void clickViewAt(int x, int y)
+{
+    POINT at = {x, y};
+    ClientToScreen(gApp.view, &at);
+    ASSERT_TRUE(SetCursorPos(at.x, at.y));
+    pump();
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+    for (int i = 0; i < 20; ++i) {
+        Sleep(10);
+        pump();
+    }
+}
+
+// Another window in front, over the top half of the main window: a click
+// on the page below it brings the main window forward and does only that;
+// the next click turns the page.
+TEST_F(Navigation, TheClickThatActivatesTheWindowTurnsNoPage)
+{
+    ASSERT_NO_FATAL_FAILURE(startAt(100));
+    RECT frame = {};
+    GetWindowRect(gApp.mainWindow, &frame);
+    HWND cover = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_BORDER | WS_VISIBLE, frame.left, frame.top,
+                                 frame.right - frame.left, (frame.bottom - frame.top) / 2, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(cover, nullptr);
+    SetForegroundWindow(cover);
+    pump();
+    ASSERT_EQ(GetForegroundWindow(), cover);
+
+    ASSERT_NO_FATAL_FAILURE(clickViewAt(200, viewHeight_ - 40));
+    EXPECT_EQ(GetForegroundWindow(), gApp.mainWindow);
+    expectShown(100, "33%");
+    // Far from the first: not a double click.
+    ASSERT_NO_FATAL_FAILURE(clickViewAt(400, viewHeight_ - 120));
+    expectShown(129, "43%");
+    DestroyWindow(cover);
+    pump();
+}
+
 struct RestCase {
     const char* name;
     int start;
