@@ -10,6 +10,7 @@
 #include "autoscroll/speed_levels.h"
 #include "autoscroll/wave.h"
 #include "base/app.h"
+#include "base/message_box.h"
 #include "base/modal_turn.h"
 #include "res/resource.h"
 #include "view/paint_guard.h"
@@ -234,8 +235,8 @@ void toggleAutoScroll()
     }
     const ModalTurn turn;
     if (turn.granted())
-        MessageBoxA(gApp.mainWindow, "Автопрокрутка при высоте окна меньшем, чем 2 строки работает некорректно!",
-                    kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+        messageBox(gApp.mainWindow, "Автопрокрутка при высоте окна меньшей, чем 2 строки, работает некорректно!",
+                   kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void startStopAutoScroll()

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/app.h"
+#include "base/message_box.h"
 #include "base/test_hooks.h"
 #include "base/wait_cursor.h"
 #include "res/resource.h"
@@ -46,7 +47,7 @@ void search(bool forward)
                          : searchBackward(query, gDocument.bytes, gDocument.length, from);
     }
     if (!result.match.found) {
-        MessageBoxA(gApp.mainWindow, "Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
+        messageBox(gApp.mainWindow, "Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     MainThreadPaintHold hold;
