@@ -34,7 +34,9 @@ void centreOnMainWindow(HWND box)
 LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
 {
     const HHOOK hook = gBoxHook;
-    if (code == HCBT_ACTIVATE) {
+    char cls[8] = {};
+    if (code == HCBT_ACTIVATE && GetClassNameA(reinterpret_cast<HWND>(wParam), cls, sizeof cls) &&
+        lstrcmpA(cls, "#32770") == 0) {
         gBoxHook = nullptr;
         UnhookWindowsHookEx(hook);
         centreOnMainWindow(reinterpret_cast<HWND>(wParam));
