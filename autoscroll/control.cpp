@@ -10,6 +10,7 @@
 #include "autoscroll/speed_levels.h"
 #include "autoscroll/wave.h"
 #include "base/app.h"
+#include "base/message_box.h"
 #include "base/modal_turn.h"
 #include "res/resource.h"
 #include "view/find.h"
@@ -178,6 +179,8 @@ void onAutoScrollEnded()
 {
     if (!gAutoScroll.autoScrollRunning)
         keepDisplayOn(false);
+    // Whatever the mode, the readout shows the page the run stopped on.
+    syncScrollBar();
 }
 
 void retimeAutoScroll()
@@ -238,8 +241,8 @@ void toggleAutoScroll()
     }
     const ModalTurn turn;
     if (turn.granted())
-        MessageBoxA(gApp.mainWindow, "Автопрокрутка при высоте окна меньшем, чем 2 строки работает некорректно!",
-                    kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+        messageBox(gApp.mainWindow, "Автопрокрутка при высоте окна меньшей, чем 2 строки, работает некорректно!",
+                   kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void startStopAutoScroll()

@@ -113,6 +113,9 @@ void smoothTick()
     const int width = client.right;
     const int height = client.bottom;
     if (box.top == height - 1 && !paintBottomRow(width, height)) {
+        // The last line stands above the bottom row: the readout, brought
+        // up to date after the stop, calls this page the end.
+        markTextEndShown();
         stopAtEnd();
         releasePaintGuard();
         return;

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/app.h"
+#include "base/message_box.h"
 #include "res/resource.h"
 #include "shell/about_box.h"
 #include "shell/welcome.h"
@@ -24,7 +25,7 @@ void revealHiddenMessage(HWND box)
     for (int k = 0; k < kHiddenLength; ++k)
         text[k] = char(uint8_t(kHiddenMessage[k] + kHiddenKey));
     text[kHiddenLength] = '\0';
-    MessageBoxA(box, text, "!!!", MB_OK | MB_ICONEXCLAMATION);
+    messageBox(box, text, "!!!", MB_OK | MB_ICONEXCLAMATION);
 }
 
 INT_PTR CALLBACK AboutDlgProc(HWND box, UINT message, WPARAM wParam, LPARAM)

@@ -7,6 +7,7 @@
 
 #include "autoscroll/control.h"
 #include "base/app.h"
+#include "base/message_box.h"
 #include "base/test_hooks.h"
 #include "base/wait_cursor.h"
 #include "engine/encoding_detect.h"
@@ -268,7 +269,7 @@ void showOpenError()
 {
     char text[128] = {};
     LoadStringA(gApp.instance, IDS_OPEN_ERROR, text, sizeof text);
-    MessageBoxA(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONHAND);
+    messageBox(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONHAND);
 }
 
 bool chooseBookFile(char (&path)[kPathBytes])

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/app.h"
+#include "base/message_box.h"
 #include "shell/help.h"
 
 void openHelp()
@@ -14,5 +15,5 @@ void openHelp()
     std::strcat(path, "\\Zorvaline.chm");
     const HINSTANCE result = ShellExecuteA(gApp.mainWindow, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32)
-        MessageBoxA(gApp.mainWindow, "Ошибка открытия справки", kMessageCaption, MB_OK | MB_ICONHAND);
+        messageBox(gApp.mainWindow, "Ошибка открытия справки", kMessageCaption, MB_OK | MB_ICONHAND);
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/app.h"
+#include "base/message_box.h"
 #include "shell/command_line.h"
 #include "shell/single_copy.h"
 #include "shell/startup.h"
@@ -19,7 +20,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
         break;
     }
     if (!startUp(instance)) {
-        MessageBoxA(nullptr, "Не удалось создать главное окно", kMessageCaption, MB_OK | MB_ICONHAND);
+        messageBox(nullptr, "Не удалось создать главное окно", kMessageCaption, MB_OK | MB_ICONHAND);
         return 1;
     }
     return runMessageLoop();

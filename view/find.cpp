@@ -4,6 +4,7 @@
 
 #include "base/app.h"
 #include "base/command.h"
+#include "base/message_box.h"
 #include "base/test_hooks.h"
 #include "base/wait_cursor.h"
 #include "res/resource.h"
@@ -41,7 +42,7 @@ void search(bool forward)
                          : searchBackward(query, gDocument.bytes, gDocument.length, from);
     }
     if (!result.match.found) {
-        MessageBoxA(gApp.mainWindow, "Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
+        messageBox(gApp.mainWindow, "Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     // A running scroll would carry the match away: the reader is shown it.

@@ -72,23 +72,43 @@ void recreateFont()
     measureFont();
 }
 
+namespace {
+
+// The description as the font mapper has met it on the page: a description
+// without a face (a fresh settings file) gets the face and size drawn, so
+// the dialog does not open on its first face instead.
+LOGFONTA viewFontAsDrawn()
+{
+    LOGFONTA lf = gFont.description;
+    char face[LF_FACESIZE] = {};
+    TEXTMETRICA metrics = {};
+    if (!gFont.viewDc || GetTextFaceA(gFont.viewDc, sizeof face, face) <= 0 ||
+        !GetTextMetricsA(gFont.viewDc, &metrics))
+        return lf;
+    std::memcpy(lf.lfFaceName, face, sizeof face);
+    if (lf.lfHeight == 0)
+        lf.lfHeight = -(metrics.tmHeight - metrics.tmInternalLeading);
+    return lf;
+}
+
+} // namespace
+
 void chooseFont()
 {
+    // The dialog edits its own copy: a cancel leaves the description.
+    LOGFONTA edited = viewFontAsDrawn();
     CHOOSEFONTA choice = {};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = gApp.mainWindow;
-    choice.lpLogFont = &gFont.description;
-    choice.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+    choice.lpLogFont = &edited;
+    choice.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS | CF_NOVERTFONTS;
     choice.rgbColors = gFont.textColor;
     choice.hInstance = gApp.instance;
     choice.lpszStyle = gFont.styleName;
     choice.nFontType = SCREEN_FONTTYPE;
-    // The dialog edits the description in place; a cancel must leave it.
-    const LOGFONTA before = gFont.description;
-    if (!ChooseFontA(&choice)) {
-        gFont.description = before;
+    if (!ChooseFontA(&choice))
         return;
-    }
+    gFont.description = edited;
     // The match's place on the page goes with the old font's lines.
     dropFoundText();
     {

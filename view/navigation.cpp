@@ -116,11 +116,44 @@ void onNavigationKey(WPARAM key)
         refreshView();
 }
 
+namespace {
+
+// What the wheel has turned short of a step, in WHEEL_DELTA parts of one,
+// and the system's lines per notch it was counted for.
+struct WheelRest {
+    int parts;
+    UINT lines;
+};
+WheelRest gWheelRest = {0, 0};
+
+// A notch moves no more than this many lines, however many the setting says.
+constexpr UINT kMaxWheelLines = 100;
+
+} // namespace
+
+// The system's lines per notch, read at each turn so that a change in the
+// mouse settings holds at once; WHEEL_PAGESCROLL turns pages. A fine
+// wheel's small deltas add up until they make a step, each step taking the
+// arrow keys' (or the page keys') own path.
 void onWheel(WPARAM wParam)
 {
-    // One line per message, whatever the delta: the arrow keys' own path.
-    const short delta = short(HIWORD(wParam));
-    onNavigationKey(delta > 0 ? VK_UP : VK_DOWN);
+    const int delta = short(HIWORD(wParam));
+    if (delta == 0)
+        return;
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const bool pages = lines == WHEEL_PAGESCROLL;
+    const int perNotch = pages ? 1 : int(lines < kMaxWheelLines ? lines : kMaxWheelLines);
+    // A turn the other way, or another setting, starts afresh.
+    if (lines != gWheelRest.lines || (delta > 0) != (gWheelRest.parts > 0))
+        gWheelRest.parts = 0;
+    gWheelRest.lines = lines;
+    gWheelRest.parts += delta * perNotch;
+    const int steps = gWheelRest.parts / WHEEL_DELTA;
+    gWheelRest.parts -= steps * WHEEL_DELTA;
+    const WPARAM key = steps > 0 ? (pages ? VK_PRIOR : VK_UP) : (pages ? VK_NEXT : VK_DOWN);
+    for (int k = steps > 0 ? steps : -steps; k > 0; --k)
+        onNavigationKey(key);
 }
 
 void onVerticalScroll(WPARAM wParam)

@@ -1,6 +1,7 @@
 #include "view/resize.h"
 
 #include "base/app.h"
+#include "base/message_box.h"
 #include "res/resource.h"
 #include "view/document.h"
 #include "view/paint_guard.h"
@@ -139,7 +140,7 @@ void onLayoutFailed()
     gResize.failureShown = true;
     char text[128] = {};
     LoadStringA(gApp.instance, IDS_LAYOUT_MEMORY, text, sizeof text);
-    MessageBoxA(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+    messageBox(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void forgetLayoutFailure()

@@ -153,6 +153,19 @@ void onLeftButton(LPARAM lParam)
     onNavigationKey(y >= half ? VK_NEXT : VK_PRIOR);
 }
 
+// A click on the page of a window in the background brings it forward and
+// does nothing more: it neither turns a page nor stops auto-scroll.
+LRESULT onMouseActivate(HWND window, WPARAM topLevel, LPARAM lParam)
+{
+    const LRESULT answer = DefWindowProcA(window, WM_MOUSEACTIVATE, topLevel, lParam);
+    if (answer != MA_ACTIVATE || LOWORD(lParam) != HTCLIENT)
+        return answer;
+    // Sent for every click on the view, also while the window is in front.
+    if (GetForegroundWindow() == reinterpret_cast<HWND>(topLevel))
+        return answer;
+    return MA_ACTIVATEANDEAT;
+}
+
 void onRightButton(HWND window, LPARAM lParam)
 {
     SetFocus(gApp.mainWindow);
@@ -198,6 +211,8 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_RBUTTONDOWN:
         onRightButton(window, lParam);
         return 0;
+    case WM_MOUSEACTIVATE:
+        return onMouseActivate(window, wParam, lParam);
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;

@@ -201,6 +201,7 @@ uint32_t lineHolding(uint32_t offset)
 
 void seekTopLineFor(uint32_t viewHeight)
 {
+    gViewport.endTopLine = UINT32_MAX;
     gViewport.visibleLines = viewHeight / std::max<uint32_t>(gViewport.lineHeight, 1);
     gViewport.topLine = lineHolding(gViewport.readingOffset);
     clampTopLine();
@@ -220,10 +221,18 @@ void moveToPercent(uint32_t percent)
     jumpToOffset(percentOffset(percent), BackPush::Always);
 }
 
+void markTextEndShown()
+{
+    gViewport.endFirstLineY = gViewport.firstLineY.load();
+    gViewport.endTopLine = gViewport.topLine.load();
+}
+
 uint32_t percentShown()
 {
     const uint32_t top = gViewport.topLine;
     if (uint64_t(top) + pageLines() > gViewport.lineCount || gDocument.length == 0)
+        return 100;
+    if (top == gViewport.endTopLine && gViewport.firstLineY == gViewport.endFirstLineY)
         return 100;
     return uint32_t(uint64_t(startOf(top)) * 100 / gDocument.length);
 }

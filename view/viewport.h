@@ -26,6 +26,10 @@ struct Viewport {
     // that failed), and cut at the view's right edge when it is narrower.
     std::atomic<uint32_t> tableWidth{1};
     std::atomic<bool> documentShown{false};
+    // The page where a smooth scroll ran out of text: the end is on it,
+    // though its top line alone would not say so. Forgotten at a new layout.
+    std::atomic<uint32_t> endTopLine{UINT32_MAX};
+    std::atomic<int32_t> endFirstLineY{kTopMargin};
 };
 
 // Text offsets of the places left, so that Back finds the same text after
@@ -94,5 +98,8 @@ void seekTopLineFor(uint32_t viewHeight);
 uint32_t percentOffset(uint32_t percent);
 // The jump of Go to.
 void moveToPercent(uint32_t percent);
-// 0 to 100: where the top line starts in the text.
+// 0 to 100: where the top line starts in the text; 100 once the page
+// reaches past it or shows where a smooth scroll ran out of text.
 uint32_t percentShown();
+// Marks the page as it stands as the one where the text ran out.
+void markTextEndShown();

@@ -88,6 +88,10 @@ cleanup() {
         kill "$holder_pid" 2>/dev/null
         wait "$holder_pid" 2>/dev/null
     fi
+    # What a script changed in the prefix goes back while Wine still runs.
+    if declare -F before_session_end >/dev/null; then
+        before_session_end
+    fi
     wine_session_stop
     if declare -F after_session >/dev/null; then
         after_session

@@ -25,6 +25,21 @@ MARGIN=5     # the text's top and side margins
 SMALL_W=250
 SMALL_H=134
 
+# The mouse settings' lines per notch for this run, and what was there.
+WHEEL_LINES=2
+wheel_key='HKCU\Control Panel\Desktop'
+wheel_before=
+wheel_set=
+
+before_session_end() {
+    [ -n "$wheel_set" ] || return 0
+    if [ -n "$wheel_before" ]; then
+        wine reg add "$wheel_key" /v WheelScrollLines /d "$wheel_before" /f >/dev/null 2>&1 </dev/null
+    else
+        wine reg delete "$wheel_key" /v WheelScrollLines /f >/dev/null 2>&1 </dev/null
+    fi
+}
+
 # ---- screen helpers -------------------------------------------------------
 
 # The most frequent colour of an image, as #RRGGBB.
@@ -338,7 +353,7 @@ step() {
 KEY_STEPS="
 top-down        |key Down       |lines:1
 top-up-again    |key Up         |same:top
-wheel-down      |wheel down     |same:top-down
+wheel-down      |wheel down     |lines:$WHEEL_LINES
 wheel-up        |wheel up       |same:top
 page-down       |key Next       |lines:page
 line-down       |key Down       |lines:1
@@ -461,6 +476,13 @@ mkdir -p "$shots/app" || exit 1
 # run a first start with the built-in defaults.
 cp "$exe" "$shots/app/" || exit 1
 app=$shots/app/$(basename "$exe")
+# A notch moves the lines the mouse settings say: two here, which neither
+# the old one line per message nor a whole page of the small view gives.
+wheel_before=$(wine reg query "$wheel_key" /v WheelScrollLines 2>/dev/null </dev/null |
+    awk '$1 == "WheelScrollLines" { print $3 }' | tr -d '\r')
+wheel_set=1
+wine reg add "$wheel_key" /v WheelScrollLines /d "$WHEEL_LINES" /f >/dev/null 2>&1 </dev/null ||
+    fail "wheel setting" "could not set WheelScrollLines in the prefix"
 
 t_launch=$(now_ms)
 start_reader "$app"

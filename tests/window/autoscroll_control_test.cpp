@@ -16,6 +16,7 @@
 #include "base/app.h"
 #include "res/resource.h"
 #include "tests/window/autoscroll_support.h"
+#include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
 #include "view/viewport.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using za::AutoScrollTest;
 
-const char kWarning[] = "Автопрокрутка при высоте окна меньшем, чем 2 строки работает некорректно!";
+const char kWarning[] = "Автопрокрутка при высоте окна меньшей, чем 2 строки, работает некорректно!";
 
 HWND control(int id)
 {
@@ -51,6 +52,8 @@ const Command kCommands[] = {
 struct BoxSeen {
     std::vector<std::string> texts;
     bool exclamationIcon = false;
+    RECT rect = {};
+    RECT mainWindow = {};
 };
 
 BOOL CALLBACK collectChild(HWND child, LPARAM lParam)
@@ -78,8 +81,11 @@ protected:
     std::string giveWatched(void (*give)(), BoxSeen* seen = nullptr)
     {
         zw::DialogWatcher watcher(kMessageCaption, IDOK, [seen](HWND box) {
-            if (seen)
-                EnumChildWindows(box, collectChild, reinterpret_cast<LPARAM>(seen));
+            if (!seen)
+                return;
+            EnumChildWindows(box, collectChild, reinterpret_cast<LPARAM>(seen));
+            GetWindowRect(box, &seen->rect);
+            GetWindowRect(gApp.mainWindow, &seen->mainWindow);
         });
         give();
         const HWND box = watcher.finish();
@@ -93,11 +99,19 @@ class HeightCommands : public AutoScrollHeight, public testing::WithParamInterfa
 TEST_P(HeightCommands, AViewUnderTwoLinesAndAPixelRefusesWithAWarning)
 {
     ASSERT_NO_FATAL_FAILURE(sizeView(400, 2, 1));
+    // Away from the middle of the screen, where a box of its own goes.
+    RECT was = {};
+    GetWindowRect(gApp.mainWindow, &was);
+    SetWindowPos(gApp.mainWindow, nullptr, 30, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    zw::pump();
     const uint32_t timer = gAutoScroll.timerId;
     BoxSeen seen;
     EXPECT_EQ(giveWatched(GetParam().give, &seen), "Сообщение от Zorvaline");
+    SetWindowPos(gApp.mainWindow, nullptr, was.left, was.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    zw::pump();
     EXPECT_NE(std::find(seen.texts.begin(), seen.texts.end(), kWarning), seen.texts.end());
     EXPECT_TRUE(seen.exclamationIcon);
+    EXPECT_TRUE(zd::centredOn(seen.rect, seen.mainWindow)) << "box " << seen.rect << ", window " << seen.mainWindow;
     EXPECT_FALSE(running());
     EXPECT_EQ(gAutoScroll.timerId.load(), timer);
 }

@@ -256,4 +256,41 @@ TEST_F(AutoScrollSmooth, ABookThatFitsTheViewStopsOnTheFirstTickWithoutMoving)
     EXPECT_TRUE(za::samePixels(zw::Shot(gApp.view), before));
 }
 
+// A short book run to its end in views that leave 7, 6 and 2 pixels under
+// the last full row: the run stops one pixel short of the next line, in
+// mid-line or (6 pixels) with the page at rest, and the readout then says
+// the end has been reached, as End's does.
+class SmoothEnd : public AutoScrollSmooth, public testing::WithParamInterface<int> {};
+
+TEST_P(SmoothEnd, TheReadoutShowsTheEndWhereTheRunStops)
+{
+    ASSERT_NO_FATAL_FAILURE(sizeView(400, kRows, GetParam()));
+    zw::showDocument(za::shortLines(0, 11));
+    const uint32_t count = gViewport.lineCount;
+    ASSERT_EQ(count, 11u);
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+    ASSERT_TRUE(zw::pumpUntil([] { return !gAutoScroll.autoScrollRunning; }, za::kPatience));
+    ASSERT_TRUE(za::timerThreadIdle());
+    zw::pump();
+
+    const uint32_t top = gViewport.topLine;
+    const int y = gViewport.firstLineY;
+    const int belowText = y + int(count - top) * lineHeight();
+    ASSERT_EQ(belowText, height_ - 1) << "the run stops with the row under the text at the bottom";
+    ASSERT_LE(uint64_t(top) + gViewport.visibleLines, count) << "a page whose top line alone would read 100%";
+    EXPECT_EQ(zw::percentText(), "100%");
+    EXPECT_EQ(zw::scrollState().pos, int(top));
+
+    // The page one line up reads by its top line again; End reads 100%.
+    zw::pressKey(VK_UP);
+    const uint32_t up = top - 1;
+    zw::expectShown(up, (std::to_string(up * 100 / count) + "%").c_str());
+    zw::pressKey(VK_END);
+    zw::expectShown(count + 1 - gViewport.visibleLines, "100%");
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoScroll, SmoothEnd, testing::Values(7, 6, 2),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "PixelsSpare"; });
+
 } // namespace

@@ -140,8 +140,16 @@ Box readBox(HWND window)
     box.window = window;
     box.owner = GetWindow(window, GW_OWNER);
     box.caption = windowText(window);
+    GetWindowRect(window, &box.rect);
     EnumChildWindows(window, collectBox, LPARAM(&box));
     return box;
+}
+
+bool centredOn(const RECT& inner, const RECT& outer)
+{
+    const int dx = (inner.left + inner.right) - (outer.left + outer.right);
+    const int dy = (inner.top + inner.bottom) - (outer.top + outer.bottom);
+    return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
 }
 
 Driver::Driver(const char* caption, std::function<void(HWND)> drive, DWORD timeoutMs)

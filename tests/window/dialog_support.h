@@ -36,9 +36,10 @@ void clickCloseBox(HWND dialog);
 // the dialog as a user's choice would; false when there is no such entry.
 bool chooseInCombo(HWND dialog, int comboId, const char* text);
 
-// What a message box shows: its caption, owner, text and icon.
+// What a message box shows: its caption, owner, text and icon, and where.
 struct Box {
     HWND window = nullptr;
+    RECT rect = {};
     HWND owner = nullptr;
     std::string caption;
     std::string text;
@@ -46,6 +47,9 @@ struct Box {
     int buttons = 0;
 };
 Box readBox(HWND box);
+// Whether `inner` has its centre on that of `outer`, give or take the
+// pixel that an odd difference of sizes leaves.
+bool centredOn(const RECT& inner, const RECT& outer);
 
 // Runs `drive` on its own thread on the first dialog owned by the main
 // window that shows up (the program's dialogs are owned by the view, which

@@ -913,6 +913,9 @@ TEST_P(DialogsHelp, MissingHelpFileIsReported)
     EXPECT_EQ(error.owner, gApp.mainWindow);
     EXPECT_EQ(error.icon, LoadIconA(nullptr, IDI_HAND)) << "the stop icon";
     EXPECT_EQ(error.buttons, 1);
+    RECT frame = {};
+    GetWindowRect(gApp.mainWindow, &frame);
+    EXPECT_TRUE(zd::centredOn(error.rect, frame)) << "box " << error.rect << ", window " << frame;
     EXPECT_FALSE(IsWindow(found));
 }
 

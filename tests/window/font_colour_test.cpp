@@ -231,6 +231,51 @@ TEST_F(Look, LargerFontKeepsTheTopLineAndFitsFewerLines)
     EXPECT_EQ(s.pos, int(top));
 }
 
+// With no face in the description (a fresh settings file) the dialog opens
+// on the face and size the page is drawn in, offers no vertical ("@")
+// faces, and OK without a change keeps that face.
+TEST_F(Look, FontDialogOpensOnTheViewsFont)
+{
+    zw::restoreDefaultLook();
+    ASSERT_EQ(gFont.description.lfFaceName[0], '\0');
+    char face[LF_FACESIZE] = {};
+    ASSERT_GT(GetTextFaceA(gFont.viewDc, sizeof face, face), 0);
+    TEXTMETRICA metrics = {};
+    ASSERT_TRUE(GetTextMetricsA(gFont.viewDc, &metrics));
+    const int points =
+        MulDiv(metrics.tmHeight - metrics.tmInternalLeading, 72, GetDeviceCaps(gFont.viewDc, LOGPIXELSY));
+
+    std::string shownFace, shownSize;
+    std::vector<std::string> vertical;
+    LRESULT faces = 0;
+    zw::DialogWatcher watcher(kFontCaption, IDOK, [&](HWND dialog) {
+        shownFace = zd::windowText(GetDlgItem(dialog, cmb1));
+        shownSize = zd::windowText(GetDlgItem(dialog, cmb3));
+        HWND combo = GetDlgItem(dialog, cmb1);
+        faces = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < faces; ++i) {
+            char name[256] = {};
+            if (SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(i), 0) < LRESULT(sizeof name))
+                SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(name));
+            if (name[0] == '@')
+                vertical.push_back(name);
+        }
+    });
+    postCommand(IDM_FONT);
+    zw::pump();
+    ASSERT_NE(watcher.finish(), nullptr);
+    zw::pump();
+
+    EXPECT_EQ(shownFace, face);
+    EXPECT_EQ(shownSize, std::to_string(points));
+    EXPECT_GT(faces, 1);
+    EXPECT_TRUE(vertical.empty()) << vertical.size() << " vertical faces offered, the first " << vertical[0];
+    EXPECT_STREQ(gFont.description.lfFaceName, face);
+    char drawn[LF_FACESIZE] = {};
+    GetTextFaceA(gFont.viewDc, sizeof drawn, drawn);
+    EXPECT_STREQ(drawn, face);
+}
+
 TEST_F(Look, FontDialogColourBoxSetsTheTextColourOnly)
 {
     COLORREF picked = CLR_INVALID;

@@ -435,7 +435,8 @@ void HostileBook::runToTheEnd(ScrollMode mode, const HostileCase& c)
         }
         EXPECT_EQ(gViewport.readingOffset.load(), startOf(top));
         EXPECT_EQ(zw::scrollState().pos, int(top));
-        EXPECT_EQ(zw::percentText(), percentAt(top));
+        // The end of the text is on the page: the readout says so, as End's.
+        EXPECT_EQ(zw::percentText(), "100%");
         char rate[16] = {};
         GetDlgItemTextA(gApp.panel, IDC_TB_RATE, rate, sizeof rate);
         EXPECT_STREQ(rate, "0");

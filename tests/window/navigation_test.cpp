@@ -94,31 +94,73 @@ const KeyCase kKeyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, NavigationKeys, testing::ValuesIn(kKeyCases),
                          [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// The wheel's lines per notch, set for a test and put back after it.
+class WheelLines {
+public:
+    explicit WheelLines(UINT lines)
+    {
+        SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &saved_, 0);
+        set_ = SystemParametersInfoA(SPI_SETWHEELSCROLLLINES, lines, nullptr, 0) != 0;
+    }
+    ~WheelLines() { SystemParametersInfoA(SPI_SETWHEELSCROLLLINES, saved_, nullptr, 0); }
+    bool set() const { return set_; }
+
+private:
+    UINT saved_ = 3;
+    bool set_ = false;
+};
+
+struct WheelTurn {
+    short delta;
+    uint32_t top; // after the message
+};
+
 struct WheelCase {
     const char* name;
-    short delta;
+    UINT lines; // the system's lines per notch, or WHEEL_PAGESCROLL
     bool toView; // where the mouse is; the view passes it on
-    uint32_t top;
-    const char* percent;
+    std::vector<WheelTurn> turns;
 };
 
 class NavigationWheel : public Navigation, public testing::WithParamInterface<WheelCase> {};
 
-TEST_P(NavigationWheel, TurnsOneLinePerMessage)
+// From line 100: a notch of 120 moves the system's lines, a fine wheel's
+// small deltas add up until they make a line, and a turn the other way
+// starts afresh.
+TEST_P(NavigationWheel, FollowsTheSystemsLinesPerNotch)
 {
     ASSERT_NO_FATAL_FAILURE(startAt(100));
     const WheelCase& c = GetParam();
-    PostMessageA(c.toView ? gApp.view : gApp.mainWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.delta)),
-                 MAKELPARAM(100, 200));
-    pump();
-    expectShown(c.top, c.percent);
+    const WheelLines setting(c.lines);
+    ASSERT_TRUE(setting.set());
+    UINT read = 0;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &read, 0));
+    ASSERT_EQ(read, c.lines);
+    for (size_t k = 0; k < c.turns.size(); ++k) {
+        SCOPED_TRACE("message " + std::to_string(k) + ", delta " + std::to_string(c.turns[k].delta));
+        PostMessageA(c.toView ? gApp.view : gApp.mainWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.turns[k].delta)),
+                     MAKELPARAM(100, 200));
+        pump();
+        EXPECT_EQ(gViewport.topLine.load(), c.turns[k].top);
+        EXPECT_EQ(zw::scrollState().pos, int(c.turns[k].top));
+    }
 }
 
 const WheelCase kWheelCases[] = {
-    {"Up120", 120, false, 99, "33%"},     {"Up240", 240, false, 99, "33%"},
-    {"Up1", 1, false, 99, "33%"},         {"Down120", -120, false, 101, "33%"},
-    {"Down240", -240, false, 101, "33%"}, {"ZeroIsDown", 0, false, 101, "33%"},
-    {"UpOverView", 120, true, 99, "33%"}, {"DownOverView", -120, true, 101, "33%"},
+    {"ThreeLinesANotchDown", 3, false, {{-120, 103}, {-120, 106}}},
+    {"ThreeLinesANotchUp", 3, false, {{120, 97}}},
+    {"TwoNotchesInOneMessage", 3, false, {{-240, 106}}},
+    {"FineWheelThreeTimes40", 3, false, {{-40, 101}, {-40, 102}, {-40, 103}}},
+    {"FineWheelOneLineANotch", 1, false, {{-40, 100}, {-40, 100}, {-40, 101}, {-40, 101}}},
+    {"FineWheelUp", 1, false, {{30, 100}, {30, 100}, {30, 100}, {30, 99}}},
+    {"TurnedBackAfter30", 3, false, {{-30, 100}, {120, 97}}},
+    {"TurnedBackAfter90", 3, false, {{-90, 102}, {-20, 102}, {40, 101}}},
+    {"FiveLinesANotch", 5, false, {{-120, 105}, {120, 100}}},
+    {"ZeroLinesMovesNothing", 0, false, {{-120, 100}, {120, 100}}},
+    {"ZeroDeltaMovesNothing", 3, false, {{0, 100}}},
+    {"OverTheView", 3, true, {{-120, 103}, {120, 100}}},
+    {"APageANotch", WHEEL_PAGESCROLL, false, {{-120, 129}, {120, 100}, {120, 71}}},
+    {"APageForTwoHalfNotches", WHEEL_PAGESCROLL, false, {{-60, 100}, {-60, 129}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Wheel, NavigationWheel, testing::ValuesIn(kWheelCases),
@@ -333,6 +375,51 @@ TEST_F(Navigation, DoubleClickTurnsOnePage)
         pump();
     }
     expectShown(129, "43%");
+}
+
+// A left click at a point of the view through the window system, and the
+// time for it to arrive.
+void clickViewAt(int x, int y)
+{
+    POINT at = {x, y};
+    ClientToScreen(gApp.view, &at);
+    ASSERT_TRUE(SetCursorPos(at.x, at.y));
+    pump();
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+    for (int i = 0; i < 20; ++i) {
+        Sleep(10);
+        pump();
+    }
+}
+
+// Another window in front, over the top half of the main window: a click
+// on the page below it brings the main window forward and does only that;
+// the next click turns the page.
+TEST_F(Navigation, TheClickThatActivatesTheWindowTurnsNoPage)
+{
+    ASSERT_NO_FATAL_FAILURE(startAt(100));
+    RECT frame = {};
+    GetWindowRect(gApp.mainWindow, &frame);
+    HWND cover = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_BORDER | WS_VISIBLE, frame.left, frame.top,
+                                 frame.right - frame.left, (frame.bottom - frame.top) / 2, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(cover, nullptr);
+    SetForegroundWindow(cover);
+    pump();
+    ASSERT_EQ(GetForegroundWindow(), cover);
+
+    ASSERT_NO_FATAL_FAILURE(clickViewAt(200, viewHeight_ - 40));
+    EXPECT_EQ(GetForegroundWindow(), gApp.mainWindow);
+    expectShown(100, "33%");
+    // Far from the first: not a double click.
+    ASSERT_NO_FATAL_FAILURE(clickViewAt(400, viewHeight_ - 120));
+    expectShown(129, "43%");
+    DestroyWindow(cover);
+    pump();
 }
 
 struct RestCase {
