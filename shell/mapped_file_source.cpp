@@ -26,7 +26,9 @@ DWORD gGuardSlot = TLS_OUT_OF_INDEXES;
 
 LONG CALLBACK onPageError(EXCEPTION_POINTERS* exception)
 {
-    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || !TlsGetValue(gGuardSlot))
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode != EXCEPTION_IN_PAGE_ERROR || (record.ExceptionFlags & EXCEPTION_NONCONTINUABLE) ||
+        !TlsGetValue(gGuardSlot))
         return EXCEPTION_CONTINUE_SEARCH;
     // Not a jump from inside the dispatcher: the thread goes on as if it had
     // called leaveCopy, on a 16-byte aligned stack below the faulting frame.
