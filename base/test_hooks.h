@@ -17,6 +17,8 @@ enum class TestHook : uint8_t {
     BookLayout,        // main thread: an opened or re-encoded book about to be laid out
     BookText,          // main thread: the text of an opened or re-encoded book about to be made
     Search,            // main thread: a search about to run
+    MappedRead,        // any thread of an import: a block of the book about to be copied from its view
+    WelcomeText,       // main thread: the welcome text about to be made
     Count,
 };
 

@@ -58,4 +58,6 @@ ImportResult importText(const uint8_t* file, uint32_t size, TextEncoding encodin
 ImportResult importBook(BookSource& source, uint32_t size, TextEncoding encoding,
                         UnicodeForm form = UnicodeForm::ByMark);
 
+// A text of no capacity owns no memory (a constant empty one): it is only
+// forgotten.
 void releaseDocumentText(DocumentText& text);

@@ -279,7 +279,8 @@ LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable
 void releaseLineTable(LineTable& table)
 {
     ZeroBuffer buffer = {reinterpret_cast<uint8_t*>(table.cells), table.capacity};
-    releaseZeroBuffer(buffer);
+    if (table.capacity != 0)
+        releaseZeroBuffer(buffer);
     table.cells = nullptr;
     table.capacity = 0;
 }

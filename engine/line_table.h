@@ -27,6 +27,7 @@ inline uint32_t lineStart(const LineTable& table, uint32_t line) { return table.
 LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
                       uint32_t widthLimit);
 
+// Likewise a table of no capacity owns no memory.
 void releaseLineTable(LineTable& table);
 
 // One screen line as the painting hands it to the preparation: its first

@@ -261,7 +261,8 @@ uint32_t quietCut(const uint8_t* bytes, uint32_t length, LineEnd lineEnd)
 void releaseDocumentText(DocumentText& text)
 {
     ZeroBuffer buffer = {text.bytes, text.capacity};
-    releaseZeroBuffer(buffer);
+    if (text.capacity != 0)
+        releaseZeroBuffer(buffer);
     text.length = 0;
     text.bytes = nullptr;
     text.capacity = 0;

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "autoscroll/control.h"
 #include "base/app.h"
 #include "base/message_box.h"
 #include "base/test_hooks.h"
@@ -13,30 +12,16 @@
 #include "engine/encoding_detect.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
+#include "shell/book_swap.h"
 #include "shell/mapped_file_source.h"
-#include "shell/recent_menu.h"
 #include "shell/settings.h"
-#include "shell/welcome.h"
 #include "view/document.h"
-#include "view/find.h"
-#include "view/paint_guard.h"
-#include "view/resize.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
 
 BookState gBook;
 
 namespace {
-
-// A text and its layout made ready before anything on screen is let go,
-// so a book that cannot be read leaves the one on screen untouched.
-struct LoadedBook {
-    DocumentText text;
-    LineTable table;
-    uint32_t width; // the layout width of `table`
-    uint32_t fileSize;
-    TextEncoding encoding;
-};
 
 // What an open or a re-encode asks of the import: the reader's encoding,
 // or, without one, the encoding found from the bytes when `find` is set,
@@ -125,29 +110,6 @@ bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book, boo
     return true;
 }
 
-// Under the paint guard: the old text and table go, the new ones come.
-void replaceDocument(LoadedBook& book)
-{
-    dropFoundText();
-    releaseDocumentText(gDocument);
-    gDocument = book.text;
-    takeLayout(book.table, book.width);
-}
-
-// The line holding the reading position on top, at rest.
-void placeAtRest()
-{
-    placeReadingPosition();
-    gViewport.firstLineY = kTopMargin;
-}
-
-void setTitle()
-{
-    char title[16 + kPathBytes];
-    wsprintfA(title, "%s - %s", kProgramName, gBook.currentFileName);
-    SetWindowTextA(gApp.mainWindow, title);
-}
-
 // The name part of a path as the title and the settings know the book.
 bool nameOf(const char* path, char (&name)[kPathBytes])
 {
@@ -182,58 +144,30 @@ uint32_t choiceOf(TextEncoding encoding)
     return 1 + uint32_t(encoding);
 }
 
-// Between UTF-8 and a single-byte encoding the text changes its length:
-// the place keeps its share of the text. Otherwise it stays exact.
-void keepPlaceAcross(TextEncoding from, TextEncoding to, uint32_t oldLength, uint32_t newLength)
-{
-    if ((from == TextEncoding::Utf8) == (to == TextEncoding::Utf8) || oldLength == 0)
-        return;
-    const uint64_t offset = gViewport.readingOffset;
-    gViewport.readingOffset = uint32_t(offset * newLength / oldLength);
-}
-
 // A big book without room for its new text beside the one on screen: that
 // one goes first, and the new one is read into its room. Should that fail
 // too, the book is read again as it was, so the reader keeps it and only
 // the message tells; should even that fail, the welcome text comes.
 void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const EncodingRequest& asItWas)
 {
-    const uint32_t oldLength = gDocument.length;
-    LoadedBook book = {};
-    bool loaded = false;
-    bool noMemory = false;
+    bool gotWanted = false;
+    SwapRequest request;
     // The place is recorded first, so it outlives even the worst case.
-    std::strcpy(gBook.previousFileName, gBook.currentFileName);
-    saveSettings();
-    pauseAutoScroll();
-    {
-        MainThreadPaintHold hold;
+    request.saveLeaving = true;
+    request.readInItsRoom = [&](Incoming& incoming) {
         const WaitCursor wait(gBook.bookFileSize);
-        dropFoundText();
-        releaseDocumentText(gDocument);
-        loaded = loadBook(file, wanted, book, noMemory);
-        const EncodingRequest& got = loaded ? wanted : asItWas;
-        if (!loaded)
-            loaded = loadBook(file, asItWas, book, noMemory);
-        if (loaded) {
-            keepPlaceAcross(asItWas.encoding, got.encoding, oldLength, book.text.length);
-            replaceDocument(book);
-            gBook.currentEncoding = got.encoding;
-            if (&got == &wanted)
-                gBook.encodingChoice = choiceOf(wanted.encoding);
-            gBook.bookFileSize = book.fileSize;
-            placeAtRest();
-        } else {
-            gBook.bookLoaded = false;
-            gBook.currentEncoding = TextEncoding::Ansi;
-            showWelcomeText();
-            setUntitledTitle();
-        }
-        showEncodingMarks();
-    }
-    InvalidateRect(gApp.view, nullptr, FALSE);
-    resumeAutoScroll();
-    if (gBook.currentEncoding != wanted.encoding || !gBook.bookLoaded)
+        bool noMemory = false;
+        gotWanted = loadBook(file, wanted, incoming.book, noMemory);
+        if (!gotWanted && !loadBook(file, asItWas, incoming.book, noMemory))
+            return false;
+        incoming.path = gBook.currentPath;
+        incoming.name = gBook.currentFileName;
+        incoming.encodingChoice = gotWanted ? choiceOf(wanted.encoding) : gBook.encodingChoice;
+        incoming.placement = Placement::Kept;
+        return true;
+    };
+    swapBook(request);
+    if (!gotWanted)
         showOpenError();
 }
 
@@ -322,46 +256,30 @@ bool openBookAt(const char* path)
         return false;
     }
 
-    pauseAutoScroll();
-    {
-        MainThreadPaintHold hold;
-        // The book being left is recorded under its own name and size.
-        std::strcpy(gBook.previousFileName, gBook.currentFileName);
-        saveSettings();
-        replaceDocument(book);
-        std::strcpy(gBook.currentPath, path);
-        std::strcpy(gBook.currentFileName, name);
-        gBook.bookFileSize = book.fileSize;
-        gBook.bookLoaded = true;
-        setTitle();
-        gBook.currentEncoding = book.encoding;
-        gBook.encodingChoice = choice;
-        forgetLayoutFailure();
-        showEncodingMarks();
-        loadSettings();
-        updateRecentFiles(gBook.currentPath);
-        placeAtRest();
-    }
-    InvalidateRect(gApp.view, nullptr, FALSE);
-    resumeAutoScroll();
+    Incoming incoming = {book, path, name, choice, Placement::Saved};
+    SwapRequest request;
+    request.ready = &incoming;
+    request.saveLeaving = true;
+    swapBook(request);
     return true;
 }
 
 void reencodeBook(TextEncoding encoding)
 {
-    // The welcome text is never converted, whatever was chosen before.
-    const TextEncoding onScreen = gBook.bookLoaded ? gBook.currentEncoding : TextEncoding::Ansi;
+    // The welcome text is no book: there is nothing to read again.
+    const TextEncoding onScreen = gBook.currentEncoding;
     gBook.currentEncoding = encoding;
     showEncodingMarks();
-    // The mark goes back to the text that stays on screen.
-    auto refuse = [onScreen] {
+    // The mark goes back to the text that stays on screen, and into the
+    // swap as the encoding of the text it replaces.
+    auto markOnScreen = [onScreen] {
         gBook.currentEncoding = onScreen;
         showEncodingMarks();
-        showOpenError();
     };
-    HANDLE file = gBook.currentPath[0] ? openBookFile(gBook.currentPath) : INVALID_HANDLE_VALUE;
+    HANDLE file = gBook.bookLoaded ? openBookFile(gBook.currentPath) : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE) {
-        refuse();
+        markOnScreen();
+        showOpenError();
         return;
     }
     LoadedBook book = {};
@@ -373,28 +291,21 @@ void reencodeBook(TextEncoding encoding)
         const WaitCursor wait(size);
         loaded = loadBook(file, wanted, book, noMemory);
     }
+    markOnScreen();
     // Only the file the book on screen was read from, as large as it was
     // then, is sure to be read again if the new text fails.
-    if (!loaded && noMemory && gBook.bookLoaded && size == gBook.bookFileSize) {
+    if (!loaded && noMemory && size == gBook.bookFileSize) {
         readAgainInItsRoom(file, wanted, {true, onScreen, false});
         CloseHandle(file);
         return;
     }
     CloseHandle(file);
     if (!loaded) {
-        refuse();
+        showOpenError();
         return;
     }
-    pauseAutoScroll();
-    {
-        MainThreadPaintHold hold;
-        keepPlaceAcross(onScreen, encoding, gDocument.length, book.text.length);
-        gBook.encodingChoice = choiceOf(encoding);
-        replaceDocument(book);
-        gBook.bookFileSize = book.fileSize;
-        gBook.bookLoaded = true;
-        placeAtRest();
-    }
-    InvalidateRect(gApp.view, nullptr, FALSE);
-    resumeAutoScroll();
+    Incoming incoming = {book, gBook.currentPath, gBook.currentFileName, choiceOf(encoding), Placement::Kept};
+    SwapRequest request;
+    request.ready = &incoming;
+    swapBook(request);
 }

@@ -211,8 +211,6 @@ void onCreate(HWND window)
     updateRecentFiles(gBook.currentPath);
     SetFocus(window);
 
-    setUntitledTitle();
-
     DragAcceptFiles(window, TRUE);
     if (!openStartBook() && gOptions.autoOpenLast)
         SendMessageA(window, WM_COMMAND, IDM_RECENT_FIRST, 0);
@@ -298,7 +296,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
     case WM_COPYDATA:
         return onCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? TRUE : FALSE;
     case UM_OPENPENDING:
+        // Posted as each modal turn ends: what waited for the turn comes now.
         openPending();
+        tellOwedLayoutFailure();
         return 0;
     case UM_AUTOSCROLLENDED:
         onAutoScrollEnded();

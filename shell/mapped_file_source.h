@@ -1,5 +1,6 @@
 // A book file read as the import reads it: through views of one block at a
-// time, never mapped whole beside its text.
+// time, never mapped whole beside its text. A page the system cannot read
+// in fails the read instead of ending the program.
 #pragma once
 
 #include <windows.h>

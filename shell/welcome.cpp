@@ -1,11 +1,10 @@
 #include "shell/welcome.h"
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <cstring>
 
-#include "base/app.h"
+#include "base/test_hooks.h"
+#include "shell/book_swap.h"
 #include "view/document.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -18,21 +17,26 @@ const char AboutText[] =
 
 const uint32_t kAboutTextLength = sizeof AboutText - 1;
 
-void showWelcomeText()
+bool makeWelcomeText(LoadedBook& book)
 {
     // The welcome text is laid out as it stands: no reflow, no conversion.
-    uint8_t* bytes = static_cast<uint8_t*>(std::calloc(kAboutTextLength, 1));
+    uint8_t* bytes = testHook(TestHook::WelcomeText) ? nullptr
+                                                      : static_cast<uint8_t*>(std::calloc(kAboutTextLength, 1));
     if (!bytes)
-        return;
+        return false;
     std::memcpy(bytes, AboutText, kAboutTextLength);
-    gDocument = {bytes, kAboutTextLength, kAboutTextLength};
-
     readViewSize();
     const uint32_t width = layoutWidth();
-    LineTable table = layoutLines(gDocument.bytes, gDocument.length, gCharWidths, width);
-    if (!table.cells)
-        return;
-    gViewport.readingOffset = 0;
-    showLayout(table, width);
-    InvalidateRect(gApp.view, nullptr, FALSE);
+    const LineTable table = layoutLines(bytes, kAboutTextLength, gCharWidths, width);
+    if (!table.cells) {
+        std::free(bytes);
+        return false;
+    }
+    book = {{bytes, kAboutTextLength, kAboutTextLength}, table, width, 0, TextEncoding::Ansi};
+    return true;
+}
+
+void showWelcomeText()
+{
+    swapBook({});
 }

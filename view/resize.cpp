@@ -2,6 +2,7 @@
 
 #include "base/app.h"
 #include "base/message_box.h"
+#include "base/modal_turn.h"
 #include "res/resource.h"
 #include "view/document.h"
 #include "view/paint_guard.h"
@@ -137,13 +138,28 @@ void onLayoutFailed()
 {
     if (gResize.failureShown)
         return;
+    // Its modal loop would let a book open or a dialog come under it; while
+    // another dialog is up the message waits for that one to end.
+    const ModalTurn turn;
+    if (!turn.granted()) {
+        gResize.failureOwed = true;
+        return;
+    }
+    gResize.failureOwed = false;
     gResize.failureShown = true;
     char text[128] = {};
     LoadStringA(gApp.instance, IDS_LAYOUT_MEMORY, text, sizeof text);
     messageBox(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
+void tellOwedLayoutFailure()
+{
+    if (gResize.failureOwed)
+        onLayoutFailed();
+}
+
 void forgetLayoutFailure()
 {
     gResize.failureShown = false;
+    gResize.failureOwed = false;
 }

@@ -28,6 +28,7 @@ struct ResizeState {
     bool timerSet;            // kDragLayoutTimer runs
     DWORD lastLayoutTick;     // GetTickCount of the drag's last layout
     bool failureShown;        // the message was shown for the book on screen
+    bool failureOwed;         // it came while another dialog was up
 };
 
 extern ResizeState gResize;
@@ -37,5 +38,7 @@ void onEnterSizeMove();
 void onExitSizeMove();
 void onDragLayoutTimer();
 void onLayoutFailed();
+// A modal turn has ended: the message that waited for it comes now.
+void tellOwedLayoutFailure();
 // Another book is on screen: a failed layout may tell of it once again.
 void forgetLayoutFailure();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "base/app.h"
 #include "base/messages.h"
+#include "base/test_hooks.h"
 #include "res/resource.h"
 #include "shell/book.h"
 #include "shell/pending_open.h"
@@ -23,6 +25,7 @@
 #include "shell/welcome.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
+#include "tests/window/test_hooks.h"
 #include "view/document.h"
 #include "view/viewport.h"
 
@@ -560,6 +563,76 @@ TEST_F(Book, NamedMappingOfAnotherProgramIsNotTakenForTheBook)
     UnmapViewOfFile(view);
     CloseHandle(mapping);
 }
+
+// A book the system cannot page in any more (on a stick pulled out, on a
+// network share gone): the copy from its view raises EXCEPTION_IN_PAGE_ERROR
+// from the given read on, on whichever thread reads.
+struct PageErrorCase {
+    const char* name;
+    int lines;
+    uint32_t firstFailingRead;
+};
+
+void PrintTo(const PageErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PageErrorCase kPageErrors[] = {
+    {"FromTheFirstRead", 300, 1},
+    // About 11 MB: blocks read side by side, some of them whole.
+    {"FromALaterReadOfABigBook", 800000, 2},
+};
+
+class BookPageError : public Book, public testing::WithParamInterface<PageErrorCase> {};
+
+TEST_P(BookPageError, ShowsTheOpenMessageAndKeepsTheBookAndItsPlace)
+{
+    const PageErrorCase& c = GetParam();
+    const std::string bytes = zb::sentenceLines(c.lines, "Экран ");
+    openNew("на экране.txt", bytes);
+    const std::string other = folder_.path("другая.txt");
+    zb::writeFile(other, zb::sentenceLines(c.lines, "Другая"));
+    zw::dragThumbTo(40);
+    const Shown before;
+
+    const uint32_t passesBefore = zr::passes(TestHook::MappedRead);
+    std::atomic<uint32_t> reads{0};
+    {
+        const zr::LookAt lostMedium(TestHook::MappedRead, [&reads, &c] {
+            if (++reads < c.firstFailingRead)
+                return;
+            // As the memory manager raises it: a read, its address, the status.
+            const ULONG_PTR information[3] = {0, 0, ULONG_PTR(0xC000009DL)}; // STATUS_DEVICE_NOT_CONNECTED
+            RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 3, information);
+        });
+        for (WORD command : {WORD(IDM_ENC_KOI8R), WORD(0)}) {
+            SCOPED_TRACE(command ? "re-encode" : "open");
+            reads = 0;
+            zb::MessageBoxes messages;
+            if (command)
+                zb::command(command);
+            else
+                zb::openByPath(other);
+            zb::expectOpenError(messages.finish());
+            EXPECT_GE(reads.load(), c.firstFailingRead);
+            expectSame(before);
+        }
+    }
+    EXPECT_GT(zr::passes(TestHook::MappedRead), passesBefore);
+
+    // The reads go on as before.
+    zb::MessageBoxes messages;
+    zb::command(IDM_ENC_KOI8R);
+    EXPECT_TRUE(messages.finish().empty());
+    EXPECT_TRUE(zb::sameBytes(zb::documentText(), zb::recode(bytes, 20866, 1251)));
+    EXPECT_EQ(gViewport.topLine.load(), 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(LostMedium, BookPageError, testing::ValuesIn(kPageErrors),
+                         [](const testing::TestParamInfo<PageErrorCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- How long a large book takes ----------------------------------------
 

@@ -16,6 +16,8 @@
 #include "tests/window/book_files.h"
 #include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
+#include "tests/window/test_hooks.h"
+#include "view/resize.h"
 #include "view/viewport.h"
 
 namespace {
@@ -62,6 +64,14 @@ void aboutBox() { post(IDM_ABOUT); }
 void helpError() { post(IDM_HELP); }
 void autoScrollWarning() { post(IDM_AUTOSCROLL); }
 
+// A new view width whose layout gets no memory: its message comes once the
+// resize is over.
+void layoutMemoryBox()
+{
+    const zr::FaultAt noMemory(TestHook::ViewLayout, [] { return true; });
+    zw::setViewClientSize(540, int(gViewport.lineHeight) * zb::kVisibleLines + 7);
+}
+
 // The third recent entry is a book removed since it was read.
 void openError() { post(IDM_RECENT_FIRST + 2); }
 
@@ -72,6 +82,7 @@ const Opener kOpeners[] = {
     {"Find", findDialog, false},
     {"About", aboutBox, false},              {"OpenErrorBox", openError, false},
     {"HelpErrorBox", helpError, false},      {"AutoScrollWarning", autoScrollWarning, true},
+    {"LayoutMemoryBox", layoutMemoryBox, false},
 };
 
 class ModalCommands : public zb::BookTest, public testing::WithParamInterface<Opener> {
@@ -122,5 +133,24 @@ TEST_P(ModalCommands, NothingElseOpensOrReplacesTheBookWhileADialogIsUp)
 
 INSTANTIATE_TEST_SUITE_P(Modal, ModalCommands, testing::ValuesIn(kOpeners),
                          [](const testing::TestParamInfo<Opener>& info) { return std::string(info.param.name); });
+
+// A layout for a new width that got no memory while a dialog was up: its
+// message waits for that dialog to go, then comes once.
+using LayoutMessage = zb::BookTest;
+
+TEST_F(LayoutMessage, WaitsForTheDialogOnScreen)
+{
+    openNew("a.txt", zb::sentenceLines(300, "Первая"));
+    ASSERT_FALSE(gResize.failureShown);
+    zd::DialogTally tally([] { PostMessageA(gApp.mainWindow, UM_LAYOUTFAILED, 0, 0); });
+    post(IDM_GOTO);
+    zw::pump();
+    tally.finish();
+
+    EXPECT_EQ(tally.firstCaption(), "Переход по тексту");
+    EXPECT_EQ(tally.atMarker(), 1) << "while '" << tally.firstCaption() << "' was up";
+    EXPECT_EQ(tally.total(), 2) << "the message, once the dialog had gone";
+    EXPECT_TRUE(gResize.failureShown);
+}
 
 } // namespace

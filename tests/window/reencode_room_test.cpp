@@ -10,9 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "base/app.h"
 #include "base/test_hooks.h"
 #include "res/resource.h"
 #include "shell/book.h"
+#include "shell/settings.h"
+#include "shell/welcome.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "tests/window/test_hooks.h"
@@ -103,5 +106,81 @@ INSTANTIATE_TEST_SUITE_P(Books, ReencodeInItsRoom,
                                          RoomCase{"TheOldTextComesBack", 1, Outcome::OldText},
                                          RoomCase{"TheWelcomeTextComes", 2, Outcome::Welcome}),
                          [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+// The welcome text after a re-encode that could get no text at all: it is
+// no book, whatever book it replaced.
+class WelcomeAfterAFailedReencode : public zb::BookTest {
+protected:
+    // Opens a book, reads to its middle and re-encodes it with every text
+    // failing; the place the book was at.
+    uint32_t fallToTheWelcomeText()
+    {
+        openNew("книга.txt", zb::recode(zb::sentenceLines(4000), 1251, 20866));
+        zw::dragThumbTo(200);
+        const uint32_t place = gViewport.readingOffset;
+        EXPECT_GT(place, 0u);
+        const zr::FaultAt noRoom(TestHook::BookText, [] { return true; });
+        zb::MessageBoxes messages;
+        zb::command(IDM_ACCEL_ENC_ANSI);
+        zb::expectOpenError(messages.finish());
+        return place;
+    }
+    uint32_t bookSize() const { return 4000 * zb::kSentenceLineBytes; }
+};
+
+TEST_F(WelcomeAfterAFailedReencode, ReencodesNothingAndKeepsThePlaceSavedBefore)
+{
+    const uint32_t place = fallToTheWelcomeText();
+    const std::string welcome(AboutText, kAboutTextLength);
+    EXPECT_TRUE(zb::sameBytes(zb::documentText(), welcome));
+    EXPECT_FALSE(gBook.bookLoaded);
+    EXPECT_STREQ(gBook.currentPath, "");
+    EXPECT_STREQ(gBook.currentFileName, "");
+    EXPECT_EQ(gBook.bookFileSize, 0u);
+
+    for (WORD command : {WORD(IDM_ACCEL_ENC_KOI8R), WORD(IDM_ENC_ANSI)}) {
+        SCOPED_TRACE(command);
+        zb::MessageBoxes messages;
+        zb::command(command);
+        zb::expectOpenError(messages.finish());
+        EXPECT_TRUE(zb::sameBytes(zb::documentText(), welcome));
+        EXPECT_EQ(gViewport.readingOffset.load(), 0u);
+        EXPECT_EQ(zb::title(), "Zorvaline - Без имени");
+        EXPECT_TRUE(zb::encodingChecked(0));
+    }
+
+    // A save, as at exit, leaves the place that was saved before the old
+    // text went.
+    std::strcpy(gBook.previousFileName, gBook.currentFileName);
+    saveSettings();
+    const zb::SavedSettings saved = zb::readSettings();
+    const zb::SavedRecord* record = zb::findRecord(saved, "книга.txt", bookSize());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->offset, place);
+}
+
+TEST_F(WelcomeAfterAFailedReencode, WithoutMemoryEvenForTheWelcomeTextTheLayoutFitsTheTextOnScreen)
+{
+    const zr::FaultAt noWelcome(TestHook::WelcomeText, [] { return true; });
+    fallToTheWelcomeText();
+    EXPECT_GT(zr::passes(TestHook::WelcomeText), 0u);
+    ASSERT_NE(gLineTable.cells, nullptr);
+    const uint32_t lines = lineCount(gLineTable);
+    ASSERT_GT(lines, 0u);
+    EXPECT_EQ(gViewport.lineCount.load(), lines);
+    for (uint32_t line = 0; line < lines; ++line)
+        ASSERT_LE(lineStart(gLineTable, line), gDocument.length) << "line " << line;
+    EXPECT_LT(gViewport.topLine.load(), lines);
+    EXPECT_FALSE(gBook.bookLoaded);
+    EXPECT_STREQ(gBook.currentFileName, "");
+    EXPECT_EQ(zb::title(), "Zorvaline - Без имени");
+
+    // The page paints and moves over what is there.
+    UpdateWindow(gApp.view);
+    zw::pressKey(VK_NEXT);
+    zw::pressKey(VK_END);
+    zw::pump();
+    EXPECT_LT(gViewport.topLine.load(), lines);
+}
 
 } // namespace
