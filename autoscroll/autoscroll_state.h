@@ -39,6 +39,9 @@ struct AutoScroll {
     std::atomic<bool> tickRunning{false}; // timer
     // From shutdown on no tick and no handler touches anything.
     std::atomic<bool> closing{false}; // timer
+    // Pauses under way (a dialog, a book swap, one inside the other): the
+    // timer is off until the last one ends.
+    uint32_t pauseDepth = 0;
 
     // Smooth's rate readout: the timer thread's only.
     uint32_t rateTickCount = 0;

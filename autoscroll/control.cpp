@@ -144,7 +144,8 @@ void startAutoScroll()
     dropFoundText();
     gAutoScroll.autoScrollRunning = true;
     setUpMode(gAutoScroll.scrollMode);
-    armTimer();
+    if (gAutoScroll.pauseDepth == 0)
+        armTimer();
     keepDisplayOn(true);
     SetFocus(gApp.mainWindow);
 }
@@ -183,7 +184,9 @@ void onAutoScrollEnded()
     syncScrollBar();
 }
 
-void retimeAutoScroll()
+namespace {
+
+void rearmTimer()
 {
     const uint32_t old = gAutoScroll.timerId;
     // The new timer exists before the old one goes; a late tick of the old
@@ -192,9 +195,18 @@ void retimeAutoScroll()
     timeKillEvent(old);
 }
 
+} // namespace
+
+void retimeAutoScroll()
+{
+    // A paused scroll takes its new pace when the pause ends.
+    if (gAutoScroll.pauseDepth == 0)
+        rearmTimer();
+}
+
 void pauseAutoScroll()
 {
-    if (!gAutoScroll.autoScrollRunning)
+    if (gAutoScroll.pauseDepth++ > 0 || !gAutoScroll.autoScrollRunning)
         return;
     // Ticks of the old timer still on their way find another id.
     const uint32_t old = gAutoScroll.timerId;
@@ -205,10 +217,12 @@ void pauseAutoScroll()
 
 void resumeAutoScroll()
 {
+    if (gAutoScroll.pauseDepth == 0 || --gAutoScroll.pauseDepth > 0)
+        return;
     if (!gAutoScroll.autoScrollRunning)
         return;
     gAutoScroll.actionCountdown = 1;
-    retimeAutoScroll();
+    rearmTimer();
 }
 
 void applyModeChange()

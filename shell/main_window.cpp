@@ -88,7 +88,10 @@ void oneAtATime(WORD command)
     const ModalTurn turn;
     if (!turn.granted())
         return;
+    // The page stands still while the reader is busy with a dialog.
+    pauseAutoScroll();
     Command(command);
+    resumeAutoScroll();
     SetFocus(gApp.mainWindow);
 }
 

@@ -1,7 +1,7 @@
 // The roads that move the reading line far (Go to, Back, Find, F3, the page
 // keys) as one jump: the page starts at its line's top after a smooth scroll
 // stopped in mid-line, Back lands on the same text after a new layout, the
-// find dialog pauses a running scroll and a match found stops it, starting
+// dialogs pause a running scroll and a match found stops it, starting
 // auto-scroll drops the match, and every road to the find dialog opens it.
 #include <windows.h>
 
@@ -229,13 +229,26 @@ const ModeCase kModes[] = {
 INSTANTIATE_TEST_SUITE_P(Modes, StartDropsTheMatch, testing::ValuesIn(kModes),
                          [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Jump, TheFindDialogPausesARunningScrollAndACancelLetsItGoOn)
+// Every dialog stands the page still while it is up; a cancel lets the
+// scroll go on where it stood.
+struct DialogCase {
+    const char* name;
+    WORD command;
+    const char* caption;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
+class DialogPause : public Jump, public testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogPause, ARunningScrollStandsStillUnderTheDialogAndGoesOnAfterACancel)
 {
+    const DialogCase& c = GetParam();
     clickAuto();
     ASSERT_TRUE(zw::pumpUntil([] { return gViewport.firstLineY < kTopMargin || gViewport.topLine > 0; }, za::kPatience));
     std::atomic<uint32_t> topSeen{0}, topLater{0};
     std::atomic<int> ySeen{0}, yLater{0};
-    zb::Watcher watcher(kFindCaption, [&](HWND dialog) {
+    zb::Watcher watcher(c.caption, [&](HWND dialog) {
         topSeen = gViewport.topLine.load();
         ySeen = gViewport.firstLineY.load();
         Sleep(400);
@@ -244,7 +257,8 @@ TEST_F(Jump, TheFindDialogPausesARunningScrollAndACancelLetsItGoOn)
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         zb::waitGone(dialog);
     });
-    withModifiers(true, false, 'F');
+    PostMessageA(gApp.mainWindow, WM_COMMAND, c.command, 0);
+    zw::pump();
     EXPECT_EQ(watcher.finish(), 1);
     EXPECT_EQ(topLater.load(), topSeen.load()) << "the page stood still under the dialog";
     EXPECT_EQ(yLater.load(), ySeen.load());
@@ -254,6 +268,19 @@ TEST_F(Jump, TheFindDialogPausesARunningScrollAndACancelLetsItGoOn)
     EXPECT_TRUE(zw::pumpUntil([&] { return gViewport.topLine != top || gViewport.firstLineY != y; }, za::kPatience))
         << "it goes on once the dialog is gone";
 }
+
+const DialogCase kDialogs[] = {
+    {"Find", IDM_ACCEL_FIND, kFindCaption},
+    {"FindNextWithoutText", IDM_FIND_NEXT, kFindCaption},
+    {"GoTo", IDM_GOTO, kGoToCaption},
+    {"Font", IDM_FONT, "Шрифт"},
+    {"Background", IDM_BACKGROUND, "Выбор цвета"},
+    {"Settings", IDM_SETTINGS, "Настройки"},
+    {"About", IDM_ABOUT, "О программе"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPause, testing::ValuesIn(kDialogs),
+                         [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Jump, AMatchFoundWhileTheScrollRunsStopsItWithTheMatchOnTop)
 {
