@@ -39,9 +39,10 @@ struct AutoScroll {
     std::atomic<bool> tickRunning{false}; // timer
     // From shutdown on no tick and no handler touches anything.
     std::atomic<bool> closing{false}; // timer
-    // Pauses under way (a dialog, a book swap, one inside the other): the
-    // timer is off until the last one ends.
-    uint32_t pauseDepth = 0;
+    // Set while a dialog of the reader is up: the ticks do nothing, and the
+    // timer and its countdown stay as they are for when it closes.
+    std::atomic<bool> held{false}; // timer
+    uint32_t holdDepth = 0;        // holds under way, one inside another
 
     // Smooth's rate readout: the timer thread's only.
     uint32_t rateTickCount = 0;

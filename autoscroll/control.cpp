@@ -81,7 +81,7 @@ void runTick(UINT id)
     // Read before the timer is checked: a cycle ended after the check is
     // then known by its number.
     const uint32_t cycle = halfScreenCycle();
-    if (!gAutoScroll.autoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning || gAutoScroll.held)
         return;
     const ScrollMode mode = gAutoScroll.scrollMode;
     if (mode != gAutoScroll.timerMode || id != gAutoScroll.timerId)
@@ -144,8 +144,7 @@ void startAutoScroll()
     dropFoundText();
     gAutoScroll.autoScrollRunning = true;
     setUpMode(gAutoScroll.scrollMode);
-    if (gAutoScroll.pauseDepth == 0)
-        armTimer();
+    armTimer();
     keepDisplayOn(true);
     SetFocus(gApp.mainWindow);
 }
@@ -184,9 +183,7 @@ void onAutoScrollEnded()
     syncScrollBar();
 }
 
-namespace {
-
-void rearmTimer()
+void retimeAutoScroll()
 {
     const uint32_t old = gAutoScroll.timerId;
     // The new timer exists before the old one goes; a late tick of the old
@@ -195,18 +192,9 @@ void rearmTimer()
     timeKillEvent(old);
 }
 
-} // namespace
-
-void retimeAutoScroll()
-{
-    // A paused scroll takes its new pace when the pause ends.
-    if (gAutoScroll.pauseDepth == 0)
-        rearmTimer();
-}
-
 void pauseAutoScroll()
 {
-    if (gAutoScroll.pauseDepth++ > 0 || !gAutoScroll.autoScrollRunning)
+    if (!gAutoScroll.autoScrollRunning)
         return;
     // Ticks of the old timer still on their way find another id.
     const uint32_t old = gAutoScroll.timerId;
@@ -217,12 +205,22 @@ void pauseAutoScroll()
 
 void resumeAutoScroll()
 {
-    if (gAutoScroll.pauseDepth == 0 || --gAutoScroll.pauseDepth > 0)
-        return;
     if (!gAutoScroll.autoScrollRunning)
         return;
     gAutoScroll.actionCountdown = 1;
-    rearmTimer();
+    retimeAutoScroll();
+}
+
+void holdAutoScroll()
+{
+    if (gAutoScroll.holdDepth++ == 0)
+        gAutoScroll.held = true;
+}
+
+void releaseAutoScroll()
+{
+    if (gAutoScroll.holdDepth > 0 && --gAutoScroll.holdDepth == 0)
+        gAutoScroll.held = false;
 }
 
 void applyModeChange()

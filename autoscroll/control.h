@@ -35,6 +35,10 @@ void retimeAutoScroll();
 // cycle under way ends, and the next action comes a whole period after.
 void pauseAutoScroll();
 void resumeAutoScroll();
+// Around a dialog: the page stands still while it is up, and the scroll
+// goes on at the pace it had, its timer and countdown as they were.
+void holdAutoScroll();
+void releaseAutoScroll();
 // After the settings dialog: the slider, and a running scroll re-timed and
 // set up for the mode now chosen.
 void applyModeChange();

@@ -36,5 +36,5 @@ void installViewHooks()
     gScrollHooks = {running,           wholeRowsOnly, stepDrawsOnTimerThread, framePaintPending,
                     paintFrameOnly,    paintFrameAfterRepaint, pageIsRing,    keepWaveInStep,
                     pageTurned,        waveLineDown,  waveLineUp,
-                    pauseAutoScroll,   resumeAutoScroll};
+                    holdAutoScroll,    releaseAutoScroll};
 }

@@ -89,9 +89,9 @@ void oneAtATime(WORD command)
     if (!turn.granted())
         return;
     // The page stands still while the reader is busy with a dialog.
-    pauseAutoScroll();
+    holdAutoScroll();
     Command(command);
-    resumeAutoScroll();
+    releaseAutoScroll();
     SetFocus(gApp.mainWindow);
 }
 
