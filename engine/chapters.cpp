@@ -230,15 +230,16 @@ const uint8_t* numberEnd(const uint8_t* p, const uint8_t* end)
 }
 
 // What may follow the word or the number of a heading: nothing, a
-// separator and a title (nothing after a full stop), or, where
-// `bareTitle`, a space and a title.
+// separator and a title, or, where `bareTitle`, a space and a title.
 bool titleFollows(const uint8_t* p, const uint8_t* end, bool bareTitle)
 {
     const uint8_t* r = skipSpaces(p, end);
     if (r == end)
         return true;
+    // A separator with nothing after it ends the paragraph, which only a
+    // full stop may do; the paragraph's last byte was checked already.
     if (isSeparator(*r))
-        return skipSpaces(r + 1, end) < end || *r == '.';
+        return true;
     return bareTitle && r > p;
 }
 

@@ -452,6 +452,8 @@ iv
      {"1 Глава 1"}},
 };
 
+void PrintTo(const BookCase& row, std::ostream* out) { *out << row.name; }
+
 class ChapterBooks : public testing::TestWithParam<BookCase> {};
 
 TEST_P(ChapterBooks, FindsTheHeadingsWithTheirLevels)
