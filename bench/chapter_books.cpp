@@ -160,6 +160,7 @@ struct Writer {
 // sometimes in capitals, with or without a title.
 void wordHeading(Writer& w, const char* word, uint32_t n, bool masculine, int level)
 {
+    n = (n - 1) % 999 + 1; // a big book numbers its chapters again from 1
     std::string text = cp1251(word);
     const uint32_t how = w.random.next(3);
     if (how == 0 || n > 20)
