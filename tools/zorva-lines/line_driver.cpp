@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/chapters.h"
 #include "engine/codepages.h"
 #include "engine/document_text.h"
 #include "engine/encoding_detect.h"
@@ -25,9 +26,10 @@ const char kUsage[] =
     "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--mono N | --widths FILE] --width N "
     "[--threads N] [--starts | --advances | --count] FILE\n"
     "       zorva-lines --detect FILE\n"
-    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --find TEXT [--match-case] FILE";
+    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --find TEXT [--match-case] FILE\n"
+    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --chapters FILE";
 
-enum class Output { Lines, Starts, Advances, Count, Find };
+enum class Output { Lines, Starts, Advances, Count, Find, Chapters };
 
 // More than the engine's kMaxWorkThreads work as that many.
 constexpr uint32_t kMaxThreadsArgument = 1024;
@@ -151,16 +153,21 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
             options.threads = threads;
         } else if (arg == "--find" && hasValue) {
             if (haveOutput)
-                return failure.message = "only one of --starts, --advances, --count, --find", false;
+                return failure.message = "only one of --starts, --advances, --count, --find, --chapters", false;
             haveOutput = true;
             options.output = Output::Find;
             if (!queryFromUtf8(argv[++k], options.findText, failure))
                 return false;
+        } else if (arg == "--chapters") {
+            if (haveOutput)
+                return failure.message = "only one of --starts, --advances, --count, --find, --chapters", false;
+            haveOutput = true;
+            options.output = Output::Chapters;
         } else if (arg == "--match-case") {
             options.matchCase = true;
         } else if (arg == "--starts" || arg == "--advances" || arg == "--count") {
             if (haveOutput)
-                return failure.message = "only one of --starts, --advances, --count, --find", false;
+                return failure.message = "only one of --starts, --advances, --count, --find, --chapters", false;
             haveOutput = true;
             options.output = arg == "--starts"     ? Output::Starts
                              : arg == "--advances" ? Output::Advances
@@ -177,7 +184,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
         return failure.message = "--mono and --widths exclude each other", false;
     if (options.matchCase && options.output != Output::Find)
         return failure.message = "--match-case goes with --find", false;
-    if (!options.haveWidth && options.output != Output::Find)
+    if (!options.haveWidth && options.output != Output::Find && options.output != Output::Chapters)
         return failure.message = "--width is required", false;
     if (!options.file)
         return failure.message = "FILE is required", false;
@@ -323,6 +330,26 @@ int printMatches(const Options& options, const DocumentText& text, std::ostream&
     return out ? 0 : 2;
 }
 
+// One heading a line: its paragraph's offset, its level and its title.
+int printChapters(const DocumentText& text, std::ostream& out, std::ostream& err)
+{
+    const ChapterList list = findChapters(text.bytes, text.length);
+    if (!list.complete) {
+        err << "zorva-lines: not enough memory for the chapters\n";
+        return 2;
+    }
+    std::string buffer;
+    for (const Heading& heading : list.headings) {
+        buffer += std::to_string(heading.offset) + ' ' + std::to_string(heading.level) + ' ';
+        for (uint32_t k = 0; k < heading.titleLength; ++k)
+            appendUtf8(buffer, text.bytes[heading.titleStart + k]);
+        buffer += '\n';
+    }
+    out.write(buffer.data(), std::streamsize(buffer.size()));
+    out.flush();
+    return out ? 0 : 2;
+}
+
 int report(std::ostream& err, const std::string& message)
 {
     err << "zorva-lines: " << message << '\n';
@@ -356,8 +383,9 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (!imported.ok)
         return report(err, "not enough memory for the text, or the book cannot be read");
     DocumentText& text = imported.text;
-    if (options.output == Output::Find) {
-        const int status = printMatches(options, text, out, err);
+    if (options.output == Output::Find || options.output == Output::Chapters) {
+        const int status = options.output == Output::Find ? printMatches(options, text, out, err)
+                                                          : printChapters(text, out, err);
         releaseDocumentText(text);
         return status;
     }

@@ -1,0 +1,467 @@
+#include "engine/chapters.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/codepages.h"
+#include "engine/parallel.h"
+#include "engine/search.h"
+
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kSpace = 0x20;
+constexpr uint8_t kEnDash = 0x96;
+constexpr uint8_t kEmDash = 0x97;
+constexpr uint8_t kEllipsis = 0x85;
+
+// A paragraph this short followed at once by another as short is a line of verse.
+constexpr uint32_t kPoemLine = 60;
+// Capitals titles count only where capitals paragraphs are at most 1 in this many.
+constexpr uint64_t kCapitalsRarity = 50;
+constexpr uint32_t kMinCapitalsLetters = 4;
+
+enum LetterClass : uint8_t { kNoLetter, kCapital, kSmall };
+
+// Latin and Cyrillic letters of Windows-1251, Ukrainian, Belarusian and
+// Serbian ones included.
+struct LetterTable {
+    uint8_t cls[256] = {};
+    LetterTable()
+    {
+        for (int b = 'A'; b <= 'Z'; ++b)
+            cls[b] = kCapital, cls[b + 0x20] = kSmall;
+        for (int b = 0xC0; b <= 0xDF; ++b)
+            cls[b] = kCapital, cls[b + 0x20] = kSmall;
+        for (uint8_t b : {0x80, 0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0xA1, 0xA3, 0xA5, 0xA8, 0xAA, 0xAF, 0xB2, 0xBD})
+            cls[b] = kCapital;
+        for (uint8_t b : {0x83, 0x90, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F, 0xA2, 0xB3, 0xB4, 0xB8, 0xBA, 0xBC, 0xBE, 0xBF})
+            cls[b] = kSmall;
+    }
+};
+
+const LetterTable kLetters;
+
+bool isLetter(uint8_t b) { return kLetters.cls[b] != kNoLetter; }
+
+std::string cp1251Folded(const char* utf8)
+{
+    std::string out;
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8); *p;) {
+        uint32_t cp = *p++;
+        if (cp >= 0xC0) {
+            const int extra = cp >= 0xE0 ? 2 : 1;
+            cp &= extra == 2 ? 0x0F : 0x1F;
+            for (int k = 0; k < extra; ++k)
+                cp = cp << 6 | (*p++ & 0x3F);
+        }
+        out += char(kFoldTable[cp1251ByteOf(cp)]);
+    }
+    return out;
+}
+
+struct WordTables {
+    struct Word {
+        std::string folded;
+        HeadingKind kind;
+    };
+    std::vector<Word> headingWords;
+    std::vector<std::string> wholeBookWords;
+    std::vector<std::string> numberWords;   // a number alone in words
+    std::vector<std::string> unitOrdinals;  // первый to девятый, after "двадцать"
+    std::string twenty;
+
+    WordTables()
+    {
+        const struct {
+            const char* word;
+            HeadingKind kind;
+        } heading[] = {
+            {"том", HeadingKind::Volume},    {"книга", HeadingKind::Book}, {"book", HeadingKind::Book},
+            {"часть", HeadingKind::Part},    {"part", HeadingKind::Part},  {"глава", HeadingKind::Chapter},
+            {"chapter", HeadingKind::Chapter},
+        };
+        for (const auto& w : heading)
+            headingWords.push_back({cp1251Folded(w.word), w.kind});
+        for (const char* w : {"пролог", "эпилог", "предисловие", "послесловие", "вступление", "введение",
+                              "заключение", "интерлюдия", "prologue", "epilogue"})
+            wholeBookWords.push_back(cp1251Folded(w));
+        // Each ordinal in its three genders: the stem and the masculine ending.
+        const struct {
+            const char* stem;
+            const char* masculine;
+        } ordinals[] = {
+            {"перв", "ый"},       {"втор", "ой"},         {"трет", "ий"},        {"четверт", "ый"},
+            {"пят", "ый"},        {"шест", "ой"},         {"седьм", "ой"},       {"восьм", "ой"},
+            {"девят", "ый"},      {"десят", "ый"},        {"одиннадцат", "ый"},  {"двенадцат", "ый"},
+            {"тринадцат", "ый"},  {"четырнадцат", "ый"},  {"пятнадцат", "ый"},   {"шестнадцат", "ый"},
+            {"семнадцат", "ый"},  {"восемнадцат", "ый"},  {"девятнадцат", "ый"}, {"двадцат", "ый"},
+            {"тридцат", "ый"},
+        };
+        for (size_t k = 0; k < sizeof ordinals / sizeof ordinals[0]; ++k) {
+            const std::string stem = ordinals[k].stem;
+            const bool third = stem == "трет";
+            for (const char* ending : {ordinals[k].masculine, third ? "ья" : "ая", third ? "ье" : "ое"}) {
+                numberWords.push_back(cp1251Folded((stem + ending).c_str()));
+                if (k < 9)
+                    unitOrdinals.push_back(numberWords.back());
+            }
+        }
+        for (const char* w : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                              "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen",
+                              "nineteen", "twenty"})
+            numberWords.push_back(w);
+        twenty = cp1251Folded("двадцать");
+    }
+};
+
+const WordTables& words()
+{
+    static const WordTables tables;
+    return tables;
+}
+
+const uint8_t* skipSpaces(const uint8_t* p, const uint8_t* end)
+{
+    while (p < end && *p == kSpace)
+        ++p;
+    return p;
+}
+
+const uint8_t* letterRunEnd(const uint8_t* p, const uint8_t* end)
+{
+    while (p < end && isLetter(*p))
+        ++p;
+    return p;
+}
+
+bool sameFolded(const uint8_t* p, const uint8_t* end, const std::string& word)
+{
+    if (size_t(end - p) != word.size())
+        return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (kFoldTable[p[k]] != uint8_t(word[k]))
+            return false;
+    return true;
+}
+
+bool inList(const uint8_t* p, const uint8_t* end, const std::vector<std::string>& list)
+{
+    for (const std::string& word : list)
+        if (sameFolded(p, end, word))
+            return true;
+    return false;
+}
+
+bool isSeparator(uint8_t b) { return b == '.' || b == ':' || b == '-' || b == kEnDash || b == kEmDash; }
+
+bool isDash(uint8_t b) { return b == '-' || b == kEnDash || b == kEmDash; }
+
+// I to MMM written the usual way, in capitals.
+bool isRoman(const uint8_t* p, const uint8_t* end)
+{
+    static const struct {
+        const char* symbol;
+        uint32_t value;
+    } kNumerals[] = {{"M", 1000}, {"CM", 900}, {"D", 500}, {"CD", 400}, {"C", 100}, {"XC", 90}, {"L", 50},
+                     {"XL", 40},  {"X", 10},   {"IX", 9},  {"V", 5},    {"IV", 4},  {"I", 1}};
+    if (p == end || end - p > 15)
+        return false;
+    uint32_t value = 0;
+    for (const uint8_t* c = p; c < end; ++c) {
+        if (!std::strchr("IVXLCDM", *c))
+            return false;
+    }
+    // The greedy reading of a well-formed numeral gives it back symbol by symbol.
+    const uint8_t* c = p;
+    for (const auto& numeral : kNumerals) {
+        const size_t n = std::strlen(numeral.symbol);
+        int repeats = 0;
+        while (size_t(end - c) >= n && std::memcmp(c, numeral.symbol, n) == 0) {
+            value += numeral.value;
+            c += n;
+            ++repeats;
+        }
+        const bool repeatable = n == 1 && std::strchr("MCXI", numeral.symbol[0]);
+        if (repeats > (repeatable ? 3 : 1))
+            return false;
+    }
+    return c == end && value >= 1 && value <= 3000;
+}
+
+// A number in figures, 1 to 999, or in Roman numerals: where it ends, or
+// null.
+const uint8_t* figuresEnd(const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t* q = p;
+    uint32_t value = 0;
+    while (q < end && *q >= '0' && *q <= '9')
+        value = value * 10 + uint32_t(*q++ - '0');
+    if (q > p) {
+        if (q - p > 3 || value == 0 || (q < end && isLetter(*q)))
+            return nullptr;
+        return q;
+    }
+    const uint8_t* run = letterRunEnd(p, end);
+    if ((run < end && *run >= '0' && *run <= '9') || !isRoman(p, run))
+        return nullptr;
+    return run;
+}
+
+// A number in figures or in words ("первая", "двадцать третья", "One").
+const uint8_t* numberEnd(const uint8_t* p, const uint8_t* end)
+{
+    if (const uint8_t* q = figuresEnd(p, end))
+        return q;
+    const uint8_t* run = letterRunEnd(p, end);
+    if (run == p || (run < end && *run >= '0' && *run <= '9'))
+        return nullptr;
+    if (inList(p, run, words().numberWords))
+        return run;
+    if (sameFolded(p, run, words().twenty)) {
+        const uint8_t* unit = skipSpaces(run, end);
+        const uint8_t* unitEnd = letterRunEnd(unit, end);
+        if (unit > run && inList(unit, unitEnd, words().unitOrdinals))
+            return unitEnd;
+    }
+    return nullptr;
+}
+
+// What may follow the word or the number of a heading: nothing, a
+// separator and a title, or, where `bareTitle`, a space and a title.
+bool titleFollows(const uint8_t* p, const uint8_t* end, bool bareTitle)
+{
+    const uint8_t* r = skipSpaces(p, end);
+    if (r == end)
+        return true;
+    // A separator with nothing after it ends the paragraph, which only a
+    // full stop may do; the paragraph's last byte was checked already.
+    if (isSeparator(*r))
+        return true;
+    return bareTitle && r > p;
+}
+
+struct Kind {
+    bool found;
+    HeadingKind kind;
+};
+
+// Of what kind a paragraph is, by its text alone (without its spaces at
+// either end), where it stands aside.
+Kind kindOf(const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t* word = letterRunEnd(p, end);
+    if (word > p) {
+        for (const WordTables::Word& heading : words().headingWords) {
+            if (!sameFolded(p, word, heading.folded))
+                continue;
+            // A heading word stands alone or before a number; "Глава семьи" is prose.
+            const uint8_t* number = skipSpaces(word, end);
+            if (number == end)
+                return {true, heading.kind};
+            const uint8_t* numberStop = number > word ? numberEnd(number, end) : nullptr;
+            if (numberStop && titleFollows(numberStop, end, true))
+                return {true, heading.kind};
+            return {false, HeadingKind::Capitals};
+        }
+        if (inList(p, word, words().wholeBookWords))
+            return {titleFollows(word, end, false), HeadingKind::WholeBook};
+    }
+    if (const uint8_t* number = figuresEnd(p, end)) {
+        if (number < end && *number == '.')
+            ++number;
+        if (number == end)
+            return {true, HeadingKind::Number};
+    }
+    uint32_t letters = 0;
+    for (const uint8_t* c = p; c < end; ++c) {
+        const uint8_t cls = kLetters.cls[*c];
+        if (cls == kSmall)
+            return {false, HeadingKind::Capitals};
+        letters += cls == kCapital;
+    }
+    return {letters >= kMinCapitalsLetters, HeadingKind::Capitals};
+}
+
+bool isCapitalsParagraph(const uint8_t* p, const uint8_t* end)
+{
+    // Most paragraphs show a small letter within their first few bytes.
+    for (const uint8_t* c = p; c < end; ++c)
+        if (kLetters.cls[*c] == kSmall)
+            return false;
+    const Kind kind = kindOf(p, end);
+    return kind.found && kind.kind == HeadingKind::Capitals;
+}
+
+// Where the paragraph that begins at `s` ends: its CR LF, or the text's end.
+uint32_t paragraphEnd(const uint8_t* text, uint32_t length, uint32_t s)
+{
+    while (s < length) {
+        const void* hit = std::memchr(text + s, kCr, length - s);
+        if (!hit)
+            return length;
+        const uint32_t cr = uint32_t(static_cast<const uint8_t*>(hit) - text);
+        if (cr + 1 < length && text[cr + 1] == kLf)
+            return cr;
+        s = cr + 1;
+    }
+    return length;
+}
+
+// The first paragraph start at or after `at`.
+uint32_t paragraphStartFrom(const uint8_t* text, uint32_t length, uint32_t at)
+{
+    if (at == 0)
+        return 0;
+    // A CR LF that begins two bytes before `at` ends right at it.
+    const uint32_t end = paragraphEnd(text, length, at >= 2 ? at - 2 : 0);
+    return end >= length ? length : end + 2;
+}
+
+bool endsBadly(const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t last = end[-1];
+    return last == ',' || last == ':' || isDash(last) || last == kEllipsis ||
+           (last == '.' && end - p >= 2 && end[-2] == '.');
+}
+
+struct PieceResult {
+    std::vector<Heading> headings; // levels not yet given
+    uint64_t nonEmpty = 0;
+    uint64_t capitals = 0;
+    bool cancelled = false;
+};
+
+class Scanner {
+public:
+    Scanner(const uint8_t* text, uint32_t length) : text_(text), length_(length) {}
+
+    // The paragraphs that begin in [from, to), reading past `to` as they need.
+    void scan(uint32_t from, uint32_t to, const std::atomic<bool>* cancel, PieceResult& result) const
+    {
+        uint32_t paragraphs = 0;
+        for (uint32_t s = from; s < to;) {
+            if (cancel && ++paragraphs % 64 == 0 && cancel->load(std::memory_order_relaxed)) {
+                result.cancelled = true;
+                return;
+            }
+            const uint32_t e = paragraphEnd(text_, length_, s);
+            look(s, e, result);
+            if (e >= length_)
+                return;
+            s = e + 2;
+        }
+    }
+
+private:
+    void look(uint32_t s, uint32_t e, PieceResult& result) const
+    {
+        const uint8_t* p = skipSpaces(text_ + s, text_ + e);
+        const uint8_t* end = text_ + e;
+        while (end > p && end[-1] == kSpace)
+            --end;
+        if (end == p)
+            return;
+        ++result.nonEmpty;
+        if (standsApart(s, e, uint32_t(end - p)) && !isDash(*p) && !endsBadly(p, end)) {
+            const Kind kind = kindOf(p, end);
+            if (kind.found) {
+                result.capitals += kind.kind == HeadingKind::Capitals;
+                result.headings.push_back({s, uint32_t(p - text_), uint32_t(end - p), kind.kind, 0});
+            }
+        } else if (isCapitalsParagraph(p, end)) {
+            ++result.capitals;
+        }
+    }
+
+    bool emptyParagraphAt(uint32_t at) const
+    {
+        return at + 1 < length_ && text_[at] == kCr && text_[at + 1] == kLf;
+    }
+
+    // At the text's start or after an empty paragraph, followed by an empty
+    // or an indented one and not by a short line of verse.
+    bool standsApart(uint32_t s, uint32_t e, uint32_t trimmed) const
+    {
+        if (trimmed > kMaxHeadingBytes || e >= length_)
+            return false;
+        if (s != 0 && !(s == 2 ? emptyParagraphAt(0) : s >= 4 && emptyParagraphAt(s - 4)))
+            return false;
+        const uint32_t next = e + 2;
+        if (emptyParagraphAt(next))
+            return true;
+        if (next >= length_ || text_[next] != kSpace)
+            return false;
+        if (trimmed >= kPoemLine)
+            return true;
+        const uint32_t nextEnd = paragraphEnd(text_, length_, next);
+        const uint8_t* p = skipSpaces(text_ + next, text_ + nextEnd);
+        const uint8_t* end = text_ + nextEnd;
+        while (end > p && end[-1] == kSpace)
+            --end;
+        return end - p >= kPoemLine;
+    }
+
+    const uint8_t* text_;
+    uint32_t length_;
+};
+
+// The rank of each kind among the kinds the book has.
+void giveLevels(std::vector<Heading>& headings)
+{
+    bool present[int(HeadingKind::WholeBook)] = {};
+    for (const Heading& h : headings)
+        if (h.kind != HeadingKind::WholeBook)
+            present[int(h.kind)] = true;
+    uint8_t level[int(HeadingKind::WholeBook) + 1] = {};
+    uint8_t rank = 0;
+    for (int kind = 0; kind < int(HeadingKind::WholeBook); ++kind)
+        if (present[kind])
+            level[kind] = ++rank;
+    level[int(HeadingKind::WholeBook)] = 1;
+    for (Heading& h : headings)
+        h.level = level[int(h.kind)];
+}
+
+} // namespace
+
+ChapterList findChapters(const uint8_t* text, uint32_t length, const std::atomic<bool>* cancel)
+{
+    ChapterList list{{}, false};
+    try {
+        words();
+        const Scanner scanner(text, length);
+        const unsigned pieces = piecesFor(length);
+        std::vector<PieceResult> results(pieces);
+        std::vector<uint32_t> starts(pieces + 1, length);
+        for (unsigned k = 0; k < pieces; ++k)
+            starts[k] = paragraphStartFrom(text, length, uint32_t(uint64_t(length) * k / pieces));
+        auto work = [&](unsigned piece) { scanner.scan(starts[piece], starts[piece + 1], cancel, results[piece]); };
+        forEachPiece(pieces, work);
+
+        uint64_t nonEmpty = 0;
+        uint64_t capitals = 0;
+        size_t found = 0;
+        for (const PieceResult& r : results) {
+            if (r.cancelled)
+                return list;
+            nonEmpty += r.nonEmpty;
+            capitals += r.capitals;
+            found += r.headings.size();
+        }
+        // Where capitals are common they are emphasis, not titles.
+        const bool capitalsAreTitles = capitals * kCapitalsRarity <= nonEmpty;
+        list.headings.reserve(found);
+        for (const PieceResult& r : results)
+            for (const Heading& h : r.headings)
+                if (capitalsAreTitles || h.kind != HeadingKind::Capitals)
+                    list.headings.push_back(h);
+        giveLevels(list.headings);
+        list.complete = true;
+    } catch (const std::bad_alloc&) {
+        list.headings = std::vector<Heading>();
+    }
+    return list;
+}
