@@ -86,7 +86,7 @@ ZipError ZipEntrySource::open()
         return ZipError::NoMemory;
     }
     if (!deflated_) {
-        if (!file_.read(dataAt_, headLength, head_.data()))
+        if (headLength != 0 && !file_.read(dataAt_, headLength, head_.data()))
             return ZipError::Unreadable;
         return ZipError::None;
     }
