@@ -21,6 +21,7 @@ constexpr uint32_t kEnd64Size = 56;
 constexpr uint32_t kCentralSize = 46;
 constexpr uint32_t kLocalSize = 30;
 constexpr uint16_t kFlagUtf8 = 1u << 11;
+constexpr uint64_t kLargestDirectory = 256u << 20;
 
 uint16_t le16(const uint8_t* p)
 {
@@ -323,6 +324,10 @@ ZipError readZipDirectory(ArchiveFile& file, std::vector<ZipEntry>& entries)
         return error;
     std::vector<uint8_t> directory;
     std::vector<uint64_t> spanEnds;
+    // Held whole while it is read: more than any archive of books needs,
+    // and past what a 32-bit size could count.
+    if (end.directorySize > kLargestDirectory)
+        return ZipError::NoMemory;
     try {
         directory.resize(size_t(end.directorySize));
         entries.reserve(size_t(end.entries));
