@@ -1,12 +1,12 @@
 #!/bin/bash
 # Runs a libFuzzer target for a number of seconds:
-#   tools/fuzz.sh engine|settings [SECONDS] [extra libFuzzer options]
+#   tools/fuzz.sh engine|settings|zip [SECONDS] [extra libFuzzer options]
 # It starts from the kept inputs in tests/fuzz/corpus/<target>; the working
 # corpus grows in build/fuzz/corpus-<target>. Inputs that crashed are
 # written to build/fuzz/crashes and belong in tests/fuzz/corpus/<target>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-target=${1:?usage: tools/fuzz.sh engine|settings [SECONDS] [libFuzzer options]}
+target=${1:?usage: tools/fuzz.sh engine|settings|zip [SECONDS] [libFuzzer options]}
 seconds=${2:-60}
 shift $(( $# > 2 ? 2 : $# ))
 

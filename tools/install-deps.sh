@@ -6,7 +6,7 @@ set -e
 PKGS="g++-mingw-w64-i686 mingw-w64-i686-dev cmake ninja-build make g++ \
 wine wine32:i386 xvfb xdotool imagemagick x11-apps x11-utils locales \
 googletest libgtest-dev libbenchmark-dev fonts-liberation fonts-wine \
-clang libclang-rt-14-dev fp-utils libchm-bin"
+clang libclang-rt-14-dev fp-utils libchm-bin zlib1g-dev libz-mingw-w64-dev"
 
 missing=""
 for p in $PKGS; do

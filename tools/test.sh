@@ -111,7 +111,7 @@ package_run() {
 fuzz_short() {
     tools/build.sh fuzz || return 1
     local target status=0
-    for target in engine settings; do
+    for target in engine settings zip; do
         tools/fuzz.sh "$target" 20 || status=1
     done
     return "$status"

@@ -11,6 +11,7 @@
 
 #include "tests/fuzz/engine_check.h"
 #include "tests/fuzz/settings_check.h"
+#include "tests/fuzz/zip_check.h"
 
 namespace {
 
@@ -46,5 +47,7 @@ void replay(const std::string& target, std::string (*check)(const uint8_t*, size
 TEST(FuzzCorpus, EveryEngineInputPassesTheEngineCheck) { replay("engine", engineFault); }
 
 TEST(FuzzCorpus, EverySettingsInputPassesTheRoundTrip) { replay("settings", settingsRoundTripFault); }
+
+TEST(FuzzCorpus, EveryZipInputPassesTheZipCheck) { replay("zip", zipFault); }
 
 } // namespace

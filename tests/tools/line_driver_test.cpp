@@ -7,6 +7,7 @@
 #include "engine/parallel.h"
 #include "engine/search.h"
 #include "tests/support/notation.h"
+#include "tests/support/zip_writer.h"
 #include "tools/zorva-lines/line_driver.h"
 
 namespace {
@@ -422,6 +423,84 @@ TEST(LineDriver, FindRefusesTextItCannotSearchFor)
     EXPECT_NE(chinese.err.find("Windows-1251 lacks"), std::string::npos) << chinese.err;
     // 255 characters are as many as the reader's box holds, and still searched.
     EXPECT_EQ(run({"--find", std::string(kMaxQueryBytes, 'a'), book}).status, 0);
+}
+
+Bytes bytesOfString(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+TEST(LineDriver, ReadsAnArchiveAsTheReaderDoesWhateverItsName)
+{
+    // "Мир." in Windows-1251 inside an archive named like a book; a picture beside it.
+    const std::string one = writeFile("one.txt", bytesOfString(zipOf({{"pic.jpg", "JFIF"}, {"book.txt", "\xCC\xE8\xF0."}})));
+    const DriverRun lines = run({"--width", "1000", one});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.out, "\xD0\x9C\xD0\xB8\xD1\x80.\n");
+    EXPECT_EQ(run({"--detect", one}).out, "ansi\n");
+
+    // Two books: --entries names them in UTF-8 (one in 866, one flagged
+    // UTF-8), --entry opens either, and without it the driver asks.
+    ZipSpec spec;
+    ZipFileSpec dos;
+    dos.name = "\x92\xAE\xAB\xE1\xE2\xAE\xA9/book"; // "Толстой/book" in 866
+    dos.data = "first";
+    ZipFileSpec utf = dos;
+    utf.name = "\xD0\x96.TXT";
+    utf.flags = 1u << 11;
+    utf.data = "second";
+    spec.files = {dos, utf};
+    const std::string two = writeFile("two.zip", bytesOfString(writeZip(spec).bytes));
+    const DriverRun entries = run({"--entries", two});
+    EXPECT_EQ(entries.status, 0) << entries.err;
+    EXPECT_EQ(entries.out, "\xD0\xA2\xD0\xBE\xD0\xBB\xD1\x81\xD1\x82\xD0\xBE\xD0\xB9/book\n\xD0\x96.TXT\n");
+    EXPECT_EQ(run({"--width", "100", "--entry", "\xD0\x96.TXT", two}).out, "second\n");
+    EXPECT_EQ(run({"--width", "100", "--entry", "\xD0\xA2\xD0\xBE\xD0\xBB\xD1\x81\xD1\x82\xD0\xBE\xD0\xB9/book", two}).out,
+              "first\n");
+    const DriverRun ask = run({"--width", "100", two});
+    EXPECT_EQ(ask.status, 2);
+    EXPECT_TRUE(ask.out.empty());
+    EXPECT_NE(ask.err.find("--entry"), std::string::npos) << ask.err;
+}
+
+TEST(LineDriver, HostileOrUnopenableArchiveIsStatus2WithTheReason)
+{
+    ZipSpec spec;
+    ZipFileSpec file;
+    file.name = "book.txt";
+    file.data = std::string(4000, 'x');
+    spec.files = {file};
+    struct Case {
+        const char* what;
+        void (*spoil)(ZipSpec&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"bad CRC", [](ZipSpec& s) { s.files[0].crcFlip = 4; }, "damaged"},
+        {"encrypted", [](ZipSpec& s) { s.files[0].flags = 1; }, "encrypted"},
+        {"unknown method", [](ZipSpec& s) { s.files[0].method = 14; }, "unknown method"},
+        {"multi-part", [](ZipSpec& s) { s.disk = 3; }, "several parts"},
+        {"no text book", [](ZipSpec& s) { s.files[0].name = "a.jpg", s.files.push_back(s.files[0]), s.files[1].name = "b.jpg"; },
+         "no text books"},
+    };
+    for (const Case& c : cases) {
+        ZipSpec spoilt = spec;
+        c.spoil(spoilt);
+        const std::string path = writeFile("hostile.zip", bytesOfString(writeZip(spoilt).bytes));
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--width", "100", path}, {"--width", "100", "--count", path}}) {
+            const DriverRun result = run(args);
+            EXPECT_EQ(result.status, 2) << c.what;
+            EXPECT_TRUE(result.out.empty()) << c.what;
+            EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.what << ": " << result.err;
+        }
+    }
+    const std::string empty = writeFile("empty.zip", bytesOfString(std::string("PK\x05\x06") + std::string(18, '\0')));
+    EXPECT_EQ(run({"--entries", empty}).out, "");
+    EXPECT_EQ(run({"--width", "100", empty}).status, 2);
+    const std::string plain = writeFile("plain.txt", bytesOf("abc"));
+    EXPECT_EQ(run({"--width", "100", "--entry", "x", plain}).status, 2);
+    EXPECT_EQ(run({"--entries", plain}).status, 2);
 }
 
 } // namespace

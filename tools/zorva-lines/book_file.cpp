@@ -23,17 +23,24 @@ bool BookFile::open(const char* path, std::string& error)
     struct stat status;
     if (fstat(file_, &status) != 0 || !S_ISREG(status.st_mode))
         return error = std::string("cannot read ") + path, false;
-    if (uint64_t(status.st_size) > UINT32_MAX)
-        return error = std::string(path) + " is 4 GiB or larger", false;
-    size_ = uint32_t(status.st_size);
+    size_ = uint64_t(status.st_size);
     granularity_ = uint32_t(sysconf(_SC_PAGESIZE));
     return true;
 }
 
 bool BookFile::read(uint32_t offset, uint32_t size, uint8_t* to)
 {
-    const uint32_t start = offset / granularity_ * granularity_;
-    const uint32_t lead = offset - start;
+    return read(uint64_t(offset), size, to);
+}
+
+bool BookFile::read(uint64_t offset, uint32_t size, uint8_t* to)
+{
+    if (size == 0)
+        return true;
+    if (offset > size_ || size > size_ - offset)
+        return false;
+    const uint64_t start = offset / granularity_ * granularity_;
+    const uint32_t lead = uint32_t(offset - start);
     void* view = mmap(nullptr, size_t(lead) + size, PROT_READ, MAP_PRIVATE, file_, off_t(start));
     if (view == MAP_FAILED)
         return false;

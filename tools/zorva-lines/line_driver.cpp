@@ -18,16 +18,20 @@
 #include "engine/line_table.h"
 #include "engine/parallel.h"
 #include "engine/search.h"
+#include "engine/zip_archive.h"
+#include "engine/zip_entry.h"
 #include "tools/zorva-lines/book_file.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--mono N | --widths FILE] --width N "
-    "[--threads N] [--starts | --advances | --count] FILE\n"
-    "       zorva-lines --detect FILE\n"
-    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --find TEXT [--match-case] FILE\n"
-    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --chapters FILE";
+    "[--threads N] [--starts | --advances | --count] [--entry NAME] FILE\n"
+    "       zorva-lines --detect [--entry NAME] FILE\n"
+    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --find TEXT [--match-case] "
+    "[--entry NAME] FILE\n"
+    "       zorva-lines [--encoding ansi|ascii|koi8r|utf8|auto] [--threads N] --chapters [--entry NAME] FILE\n"
+    "       zorva-lines --entries FILE.zip";
 
 enum class Output { Lines, Starts, Advances, Count, Find, Chapters };
 
@@ -45,6 +49,8 @@ struct Options {
     unsigned threads = coresForWork();
     const char* file = nullptr;
     bool detect = false;
+    bool listEntries = false;
+    const char* entry = nullptr; // an archive's entry, named as --entries prints it
     std::string findText; // Windows-1251, converted from the UTF-8 argument
     bool matchCase = false;
 };
@@ -107,11 +113,17 @@ bool queryFromUtf8(const std::string& utf8, std::string& query, Failure& failure
 
 bool parseArguments(int argc, const char* const* argv, Options& options, Failure& failure)
 {
-    if (argc >= 2 && std::string(argv[1]) == "--detect") {
-        if (argc != 3)
-            return failure.message = "--detect takes only FILE", false;
-        options.detect = true;
-        options.file = argv[2];
+    if (argc >= 2 && (std::string(argv[1]) == "--detect" || std::string(argv[1]) == "--entries")) {
+        const bool detect = std::string(argv[1]) == "--detect";
+        if (detect && argc == 5 && std::string(argv[2]) == "--entry") {
+            options.entry = argv[3];
+        } else if (argc != 3) {
+            return failure.message = detect ? "--detect takes only [--entry NAME] FILE" : "--entries takes only FILE",
+                   false;
+        }
+        options.detect = detect;
+        options.listEntries = !detect;
+        options.file = argv[argc - 1];
         return true;
     }
     bool haveMono = false;
@@ -163,6 +175,8 @@ bool parseArguments(int argc, const char* const* argv, Options& options, Failure
                 return failure.message = "only one of --starts, --advances, --count, --find, --chapters", false;
             haveOutput = true;
             options.output = Output::Chapters;
+        } else if (arg == "--entry" && hasValue) {
+            options.entry = argv[++k];
         } else if (arg == "--match-case") {
             options.matchCase = true;
         } else if (arg == "--starts" || arg == "--advances" || arg == "--count") {
@@ -293,11 +307,12 @@ void appendAdvances(std::string& out, const DocumentText& text, const ScreenLine
 
 // As the reader opens a book: UTF-8 also reads UTF-16 without a mark when
 // the detection recognises it, since no mark can tell that.
-ImportEncoding importEncodingFor(const Options& options, BookFile& file)
+template <typename Detect>
+ImportEncoding importEncodingFor(const Options& options, Detect detect)
 {
     if (!options.findEncoding && options.encoding != TextEncoding::Utf8)
         return {options.encoding, UnicodeForm::ByMark};
-    const ImportEncoding found = importEncodingOf(detectEncoding(file, file.size()));
+    const ImportEncoding found = importEncodingOf(detect());
     if (options.findEncoding)
         return found;
     const bool utf16 = found.form == UnicodeForm::Utf16Le || found.form == UnicodeForm::Utf16Be;
@@ -356,6 +371,77 @@ int report(std::ostream& err, const std::string& message)
     return 2;
 }
 
+bool isArchive(BookFile& file)
+{
+    uint8_t head[4] = {};
+    const uint32_t n = file.size() < 4 ? uint32_t(file.size()) : 4;
+    return file.read(uint64_t(0), n, head) && startsAsZip(head, n);
+}
+
+// The archive's entry that the options name, or the one that opens at once.
+bool chooseEntry(const Options& options, const std::vector<ZipEntry>& entries, size_t& chosen, Failure& failure)
+{
+    if (options.entry) {
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (!entries[k].folder && entries[k].name == options.entry)
+                return chosen = k, true;
+        return failure.message = std::string("no entry '") + options.entry + "' in " + options.file, false;
+    }
+    chosen = entryToOpenAtOnce(entries);
+    if (chosen != SIZE_MAX)
+        return true;
+    const size_t texts = textEntries(entries).size();
+    if (texts == 0)
+        return failure.message = std::string(options.file) + ": no text books in the archive", false;
+    return failure.message = std::string(options.file) + " holds " + std::to_string(texts) +
+                             " text books: name one with --entry (--entries lists them)",
+           false;
+}
+
+// Reads the archive's text as the reader does; the reason on failure.
+bool importFromArchive(const Options& options, BookFile& file, ImportResult& imported, bool detectOnly,
+                       DetectedEncoding& found, Failure& failure)
+{
+    std::vector<ZipEntry> entries;
+    ZipError error = readZipDirectory(file, entries);
+    if (error != ZipError::None)
+        return failure.message = std::string(options.file) + ": " + zipErrorReason(error), false;
+    size_t chosen;
+    if (!chooseEntry(options, entries, chosen, failure))
+        return false;
+    ZipEntrySource source(file, entries[chosen]);
+    error = source.open();
+    if (error == ZipError::None && detectOnly) {
+        found = source.detectEncoding();
+        return true;
+    }
+    if (error == ZipError::None) {
+        const ImportEncoding as = importEncodingFor(options, [&source] { return source.detectEncoding(); });
+        error = importZipEntry(source, as, imported);
+    }
+    if (error != ZipError::None)
+        return failure.message = std::string(options.file) + ": " + entries[chosen].name + ": " + zipErrorReason(error),
+               false;
+    return true;
+}
+
+// The archive's text entries, one name a line.
+int printEntries(const Options& options, BookFile& file, std::ostream& out, std::ostream& err)
+{
+    if (!isArchive(file))
+        return report(err, std::string(options.file) + " is not a zip archive");
+    std::vector<ZipEntry> entries;
+    const ZipError error = readZipDirectory(file, entries);
+    if (error != ZipError::None)
+        return report(err, std::string(options.file) + ": " + zipErrorReason(error));
+    std::string buffer;
+    for (size_t k : textEntries(entries))
+        buffer += entries[k].name + '\n';
+    out << buffer;
+    out.flush();
+    return out ? 0 : 2;
+}
+
 } // namespace
 
 int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -366,10 +452,27 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
         return report(err, failure.message + "\n" + kUsage);
 
     BookFile file;
+    if (options.listEntries) {
+        if (!file.open(options.file, failure.message))
+            return report(err, failure.message);
+        return printEntries(options, file, out, err);
+    }
     if (options.detect) {
         if (!file.open(options.file, failure.message))
             return report(err, failure.message);
-        out << detectedEncodingName(detectEncoding(file, file.size())) << '\n';
+        DetectedEncoding found;
+        ImportResult unused;
+        if (isArchive(file)) {
+            if (!importFromArchive(options, file, unused, true, found, failure))
+                return report(err, failure.message);
+        } else if (options.entry) {
+            return report(err, std::string(options.file) + " is not a zip archive");
+        } else if (file.size() > UINT32_MAX) {
+            return report(err, std::string(options.file) + " is 4 GiB or larger");
+        } else {
+            found = detectEncoding(file, file.bookSize());
+        }
+        out << detectedEncodingName(found) << '\n';
         out.flush();
         return out ? 0 : 2;
     }
@@ -378,10 +481,22 @@ int runLineDriver(int argc, const char* const* argv, std::ostream& out, std::ost
     if (!readWidths(options, widths, failure) || !file.open(options.file, failure.message))
         return report(err, failure.message);
 
-    const ImportEncoding as = importEncodingFor(options, file);
-    ImportResult imported = importBook(file, file.size(), as.encoding, as.form);
-    if (!imported.ok)
-        return report(err, "not enough memory for the text, or the book cannot be read");
+    ImportResult imported = {};
+    if (isArchive(file)) {
+        DetectedEncoding unused;
+        if (!importFromArchive(options, file, imported, false, unused, failure))
+            return report(err, failure.message);
+    } else {
+        if (options.entry)
+            return report(err, std::string(options.file) + " is not a zip archive");
+        if (file.size() > UINT32_MAX)
+            return report(err, std::string(options.file) + " is 4 GiB or larger");
+        const ImportEncoding as =
+            importEncodingFor(options, [&file] { return detectEncoding(file, file.bookSize()); });
+        imported = importBook(file, file.bookSize(), as.encoding, as.form);
+        if (!imported.ok)
+            return report(err, "not enough memory for the text, or the book cannot be read");
+    }
     DocumentText& text = imported.text;
     if (options.output == Output::Find || options.output == Output::Chapters) {
         const int status = options.output == Output::Find ? printMatches(options, text, out, err)
