@@ -3,6 +3,7 @@
 #include "engine/parallel.h"
 #include "engine/zero_buffer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -145,6 +146,125 @@ bool breakLines(const uint8_t* text, uint32_t from, uint32_t length, const CharW
     return true;
 }
 
+// The widths of every two bytes, the first byte low: a text is measured
+// two bytes a lookup, half the loads of the byte-by-byte sums.
+struct PairWidths {
+    uint16_t width[65536];
+};
+
+// Null when a width is too large for a pair to fit 16 bits, or no memory.
+PairWidths* makePairWidths(const CharWidthTable& widths)
+{
+    for (uint32_t b = 0; b < 256; ++b) {
+        if (widths.width[b] > 0x7FFF)
+            return nullptr;
+    }
+    auto* pairs = static_cast<PairWidths*>(std::malloc(sizeof(PairWidths)));
+    if (!pairs)
+        return nullptr;
+    for (uint32_t k = 0; k < 65536; ++k)
+        pairs->width[k] = uint16_t(widths.width[k & 0xFF] + widths.width[k >> 8]);
+    return pairs;
+}
+
+uint32_t nextCr(const uint8_t* text, uint32_t from, uint32_t length)
+{
+    const void* cr = from < length ? std::memchr(text + from, kCr, length - from) : nullptr;
+    return cr ? uint32_t(static_cast<const uint8_t*>(cr) - text) : length;
+}
+
+// The same lines as breakLines, the next CR found once for every line up
+// to it and the bytes before it summed eight at a time from the pairs.
+bool breakLinesByPairs(const uint8_t* text, uint32_t from, uint32_t length, const CharWidthTable& widths,
+                       const PairWidths& pairs, uint32_t widthLimit, StartWriter& starts)
+{
+    const uint16_t* pw = pairs.width;
+    uint32_t lineStartAt = from;
+    uint32_t width = 0;
+    uint32_t i = from;
+    uint32_t cr = nextCr(text, from, length);
+    while (i < length) {
+        // Four sums of 16 bits cannot wrap 32, so a sum not above the limit
+        // means that no partial sum was above it either.
+        while (cr - i >= 8) {
+            uint32_t low, high;
+            std::memcpy(&low, text + i, 4);
+            std::memcpy(&high, text + i + 4, 4);
+            const uint32_t wider =
+                width + (uint32_t(pw[low & 0xFFFF]) + pw[low >> 16]) + (uint32_t(pw[high & 0xFFFF]) + pw[high >> 16]);
+            if (wider > widthLimit) {
+                // The byte that overflows is among these eight: halve them
+                // down to it.
+                const uint32_t four = width + pw[low & 0xFFFF] + pw[low >> 16];
+                uint32_t pair;
+                if (four <= widthLimit) {
+                    width = four;
+                    i += 4;
+                    pair = high;
+                } else {
+                    pair = low;
+                }
+                const uint32_t two = width + pw[pair & 0xFFFF];
+                if (two <= widthLimit) {
+                    width = two;
+                    i += 2;
+                    pair >>= 16;
+                }
+                if (width + widths.width[pair & 0xFF] <= widthLimit)
+                    ++i;
+                const uint32_t next = findBreak(text, length, lineStartAt, i);
+                if (!starts.record(next))
+                    return false;
+                lineStartAt = next;
+                width = 0;
+                i = next;
+                continue;
+            }
+            width = wider;
+            i += 8;
+        }
+        if (i >= length)
+            break;
+
+        const uint8_t b = text[i];
+        if (i == cr) {
+            if (i + 1 < length && text[i + 1] == kLf) {
+                i += 2;
+                if (i >= length)
+                    break;
+                if (!starts.record(i))
+                    return false;
+                cr = nextCr(text, i, length);
+                lineStartAt = i;
+                width = 0;
+                continue;
+            }
+            cr = nextCr(text, i + 1, length); // a lone CR is measured like any byte
+        }
+        width += widths.width[b];
+        if (width <= widthLimit) {
+            ++i;
+            continue;
+        }
+        const uint32_t next = findBreak(text, length, lineStartAt, i);
+        if (!starts.record(next))
+            return false;
+        lineStartAt = next;
+        width = 0;
+        i = next;
+        if (cr < i)
+            cr = nextCr(text, i, length);
+    }
+    return true;
+}
+
+bool breakLinesOf(const uint8_t* text, uint32_t from, uint32_t length, const CharWidthTable& widths,
+                  const PairWidths* pairs, uint32_t widthLimit, StartWriter& starts)
+{
+    return pairs ? breakLinesByPairs(text, from, length, widths, *pairs, widthLimit, starts)
+                 : breakLines(text, from, length, widths, widthLimit, starts);
+}
+
 // The first line start at or after `from` that follows a CR LF, or
 // `length` when none does. A line always starts after a CR LF, whatever
 // came before it, so the text can be laid out from there on its own.
@@ -177,6 +297,7 @@ uint64_t capacityForStarts(uint32_t count)
 struct PieceLayout {
     const uint8_t* text;
     const CharWidthTable* widths;
+    const PairWidths* pairs;
     uint32_t widthLimit;
     uint32_t cuts[kMaxWorkThreads + 1];
     ZeroBuffer buffers[kMaxWorkThreads];
@@ -194,7 +315,7 @@ struct PieceLayout {
             return;
         StartWriter starts(buffers[piece]);
         ok[piece] = allocZeroBuffer(buffers[piece], kLineTableInitialBytes) && starts.record(from) &&
-                    breakLines(text, from, to, *widths, widthLimit, starts);
+                    breakLinesOf(text, from, to, *widths, pairs, widthLimit, starts);
         counts[piece] = starts.count();
     }
 };
@@ -232,11 +353,12 @@ LineTable joinPieces(PieceLayout& layout, unsigned pieces)
 }
 
 LineTable layoutInPieces(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
-                         uint32_t widthLimit, unsigned pieces)
+                         const PairWidths* pairs, uint32_t widthLimit, unsigned pieces)
 {
     PieceLayout layout;
     layout.text = text;
     layout.widths = &widths;
+    layout.pairs = pairs;
     layout.widthLimit = widthLimit;
     layout.cuts[0] = 0;
     for (unsigned piece = 1; piece < pieces; ++piece) {
@@ -252,12 +374,16 @@ LineTable layoutInPieces(const uint8_t* text, uint32_t length, const CharWidthTa
 
 } // namespace
 
-LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
-                      uint32_t widthLimit)
+uint32_t gPairWidthsFrom = 1u << 20;
+
+namespace {
+
+LineTable layoutWith(const uint8_t* text, uint32_t length, const CharWidthTable& widths, const PairWidths* pairs,
+                     uint32_t widthLimit)
 {
     const unsigned pieces = piecesFor(length);
     if (pieces > 1)
-        return layoutInPieces(text, length, widths, widthLimit, pieces);
+        return layoutInPieces(text, length, widths, pairs, widthLimit, pieces);
 
     LineTable table = {};
     ZeroBuffer buffer;
@@ -265,7 +391,7 @@ LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable
         return table;
 
     StartWriter starts(buffer);
-    if (!starts.record(0) || !breakLines(text, 0, length, widths, widthLimit, starts)) {
+    if (!starts.record(0) || !breakLinesOf(text, 0, length, widths, pairs, widthLimit, starts)) {
         releaseZeroBuffer(buffer);
         return table;
     }
@@ -273,6 +399,17 @@ LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable
 
     table.cells = reinterpret_cast<uint32_t*>(buffer.bytes);
     table.capacity = buffer.capacity;
+    return table;
+}
+
+} // namespace
+
+LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
+                      uint32_t widthLimit)
+{
+    PairWidths* pairs = length >= gPairWidthsFrom ? makePairWidths(widths) : nullptr;
+    LineTable table = layoutWith(text, length, widths, pairs, widthLimit);
+    std::free(pairs);
     return table;
 }
 

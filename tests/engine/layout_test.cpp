@@ -282,6 +282,48 @@ TEST_F(LayoutInPieces, RandomBooksGiveTheOneThreadTableByteForByte)
     }
 }
 
+// A big text is measured eight bytes at a time from the widths of pairs,
+// the next CR found once for the lines before it; the byte-by-byte layout
+// is its reference on random books, widths zero, wide and too wide for a
+// pair, and limits at every place of the eight.
+TEST_F(LayoutInPieces, MeasuredByPairsAsByteByByte)
+{
+    const uint32_t savedFrom = gPairWidthsFrom;
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 1500; ++round) {
+        CharWidthTable widths = uniformWidths(5);
+        if (round % 2 == 1) {
+            for (uint32_t& w : widths.width)
+                w = random() % 13;
+        }
+        widths.width['W'] = round % 50 == 49 ? 0x8000 : 50;
+        const uint32_t lineBytes = 1 + random() % 24;
+        const uint32_t limit = round % 3 == 2 ? random() % 130 : 5 * lineBytes + random() % 5;
+        Bytes text;
+        const uint32_t target = random() % 500;
+        while (text.size() < target) {
+            const Bytes piece = randomBookPiece(random, lineBytes);
+            text.insert(text.end(), piece.begin(), piece.end());
+        }
+        gPairWidthsFrom = UINT32_MAX;
+        LineTable expected = oneThreadLayout(text, widths, limit);
+        gPairWidthsFrom = 0;
+        for (unsigned threads : {1u, 3u}) {
+            gParallel = {threads, 0};
+            LineTable actual = layoutLines(text.data(), uint32_t(text.size()), widths, limit);
+            const std::string difference = tableDifference(expected, actual);
+            releaseLineTable(actual);
+            if (!difference.empty())
+                ADD_FAILURE() << threads << " threads: " << difference << "\n  text " << notationOf(text)
+                              << "\n  limit " << limit;
+        }
+        releaseLineTable(expected);
+        if (HasFailure())
+            break;
+    }
+    gPairWidthsFrom = savedFrom;
+}
+
 TEST_F(LayoutInPieces, LineEndsAtEveryOffsetAroundTheCuts)
 {
     // Each of these slides across a text of a few paragraphs, so that it
