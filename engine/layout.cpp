@@ -76,6 +76,51 @@ uint32_t findBreak(const uint8_t* text, uint32_t length, uint32_t lineStart, uin
     }
 }
 
+// 0x80 in each byte of `eight` that equals `b`, and nothing else: no
+// borrow runs from one byte into the next.
+uint64_t bytesEqual(uint64_t eight, uint8_t b)
+{
+    const uint64_t x = eight ^ (0x0101010101010101ull * b);
+    const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & low) + low) | x | low);
+}
+
+// findBreak's answer, eight bytes back at a time: the last space at or
+// before `p`, or hyphen before it, is found from a mask of both instead of
+// a branch for every byte.
+uint32_t findBreakWide(const uint8_t* text, uint32_t length, uint32_t lineStart, uint32_t p)
+{
+    uint32_t w = p; // the window is the eight bytes that end here
+    uint64_t hyphenMask = 0x00FFFFFFFFFFFFFFull; // not the byte at p
+    while (w >= lineStart + 8) {
+        uint64_t eight;
+        std::memcpy(&eight, text + w - 7, 8);
+        const uint64_t spaces = bytesEqual(eight, kSpace);
+        const uint64_t either = spaces | (bytesEqual(eight, kHyphen) & hyphenMask);
+        if (either) {
+            const uint32_t x = w - 7 + uint32_t((63 - __builtin_clzll(either)) >> 3);
+            if (!((spaces >> (8 * (x - (w - 7)))) & 0x80))
+                return x + 1;
+            if (onlySpaces(text, lineStart, x))
+                return p;
+            return x + 1 < length && text[x + 1] == kSpace ? x + 2 : x + 1;
+        }
+        w -= 8;
+        hyphenMask = ~0ull;
+    }
+    // The last few bytes after the line's first, one at a time.
+    for (uint32_t x = w; x > lineStart; --x) {
+        if (text[x] == kSpace) {
+            if (onlySpaces(text, lineStart, x))
+                return p;
+            return x + 1 < length && text[x + 1] == kSpace ? x + 2 : x + 1;
+        }
+        if (x < p && text[x] == kHyphen)
+            return x + 1;
+    }
+    return p == lineStart ? p + 1 : p;
+}
+
 bool hasCarriageReturn(uint64_t eight)
 {
     // The classic test for a zero byte, applied to the bytes xor CR; it never
@@ -212,7 +257,7 @@ bool breakLinesByPairs(const uint8_t* text, uint32_t from, uint32_t length, cons
                 }
                 if (width + widths.width[pair & 0xFF] <= widthLimit)
                     ++i;
-                const uint32_t next = findBreak(text, length, lineStartAt, i);
+                const uint32_t next = findBreakWide(text, length, lineStartAt, i);
                 if (!starts.record(next))
                     return false;
                 lineStartAt = next;
@@ -246,7 +291,7 @@ bool breakLinesByPairs(const uint8_t* text, uint32_t from, uint32_t length, cons
             ++i;
             continue;
         }
-        const uint32_t next = findBreak(text, length, lineStartAt, i);
+        const uint32_t next = findBreakWide(text, length, lineStartAt, i);
         if (!starts.record(next))
             return false;
         lineStartAt = next;
