@@ -3,6 +3,7 @@
 #include "engine/parallel.h"
 #include "engine/zero_buffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,16 +14,27 @@ constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kHyphen = 0x2D;
 
+// The capacity the one-thread layout ends with after `count` starts, so
+// that a table joined from pieces is the same table.
+uint64_t capacityForStarts(uint32_t count)
+{
+    const uint64_t lastCellNeeds = 4 * uint64_t(count) + 4 + kHeadroom;
+    uint64_t capacity = kLineTableInitialBytes;
+    while (lastCellNeeds >= capacity)
+        capacity += zeroBufferStep(capacity);
+    return capacity;
+}
+
+// The starts of the lines of [from, to), written behind a count cell.
 class StartWriter {
 public:
-    explicit StartWriter(ZeroBuffer& buffer) : buffer_(buffer) {}
+    StartWriter(ZeroBuffer& buffer, uint32_t from, uint32_t to) : buffer_(buffer), from_(from), to_(to) {}
 
     bool record(uint32_t start)
     {
         // The cell to be written sits behind the count and the starts so far.
         const uint32_t cellOffset = 4 * (count_ + 1);
-        if (uint64_t(cellOffset) + 4 + kHeadroom >= buffer_.capacity &&
-            !reserveZeroBuffer(buffer_, cellOffset, 4))
+        if (uint64_t(cellOffset) + 4 + kHeadroom >= buffer_.capacity && !grow(start, cellOffset))
             return false;
         cells()[count_ + 1] = start;
         ++count_;
@@ -40,8 +52,31 @@ public:
 private:
     uint32_t* cells() { return reinterpret_cast<uint32_t*>(buffer_.bytes); }
 
+    // The first time the table fills, the lines so far tell how many the
+    // whole text has: it grows once to that and an eighth more, instead of
+    // a quarter at a time, each step a copy of all the starts.
+    bool grow(uint32_t start, uint32_t used)
+    {
+        if (!guessed_ && start > from_) {
+            guessed_ = true;
+            const uint64_t guess = uint64_t(count_) * (to_ - from_) / (start - from_) * 9 / 8 + 1024;
+            const uint64_t capacity = capacityForStarts(uint32_t(std::min<uint64_t>(guess, UINT32_MAX / 8)));
+            ZeroBuffer larger;
+            if (capacity > buffer_.capacity && capacity <= UINT32_MAX && allocZeroBuffer(larger, capacity)) {
+                std::memcpy(larger.bytes, buffer_.bytes, used);
+                releaseZeroBuffer(buffer_);
+                buffer_ = larger;
+                return true;
+            }
+        }
+        return reserveZeroBuffer(buffer_, used, 4);
+    }
+
     ZeroBuffer& buffer_;
+    uint32_t from_;
+    uint32_t to_;
     uint32_t count_ = 0;
+    bool guessed_ = false;
 };
 
 bool onlySpaces(const uint8_t* text, uint32_t from, uint32_t to)
@@ -328,17 +363,6 @@ uint32_t paragraphStartFrom(const uint8_t* text, uint32_t length, uint32_t from)
     return length;
 }
 
-// The capacity the one-thread layout ends with after `count` starts, so
-// that a table joined from pieces is the same table.
-uint64_t capacityForStarts(uint32_t count)
-{
-    const uint64_t lastCellNeeds = 4 * uint64_t(count) + 4 + kHeadroom;
-    uint64_t capacity = kLineTableInitialBytes;
-    while (lastCellNeeds >= capacity)
-        capacity += zeroBufferStep(capacity);
-    return capacity;
-}
-
 struct PieceLayout {
     const uint8_t* text;
     const CharWidthTable* widths;
@@ -358,7 +382,7 @@ struct PieceLayout {
         buffers[piece] = {};
         if (from == to)
             return;
-        StartWriter starts(buffers[piece]);
+        StartWriter starts(buffers[piece], from, to);
         ok[piece] = allocZeroBuffer(buffers[piece], kLineTableInitialBytes) && starts.record(from) &&
                     breakLinesOf(text, from, to, *widths, pairs, widthLimit, starts);
         counts[piece] = starts.count();
@@ -435,12 +459,23 @@ LineTable layoutWith(const uint8_t* text, uint32_t length, const CharWidthTable&
     if (!allocZeroBuffer(buffer, kLineTableInitialBytes))
         return table;
 
-    StartWriter starts(buffer);
+    StartWriter starts(buffer, 0, length);
     if (!starts.record(0) || !breakLinesOf(text, 0, length, widths, pairs, widthLimit, starts)) {
         releaseZeroBuffer(buffer);
         return table;
     }
     starts.finish();
+    // The table ends with the capacity that growing a quarter at a time
+    // gives, whatever the guess was.
+    const uint64_t capacity = capacityForStarts(starts.count());
+    if (buffer.capacity > capacity)
+        shrinkZeroBuffer(buffer, capacity);
+    ZeroBuffer exact;
+    if (buffer.capacity != capacity && allocZeroBuffer(exact, capacity)) {
+        std::memcpy(exact.bytes, buffer.bytes, 4 * (size_t(starts.count()) + 2));
+        releaseZeroBuffer(buffer);
+        buffer = exact;
+    }
 
     table.cells = reinterpret_cast<uint32_t*>(buffer.bytes);
     table.capacity = buffer.capacity;
