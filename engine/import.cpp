@@ -367,14 +367,12 @@ void joinOne(JoinWork& work, unsigned i)
     Book& book = *work.book;
     Segment& segment = book.segments[work.pieces[i]];
     const bool last = i + 1 == work.count;
-    // Converted as it is joined, while its bytes are in the cache.
-    const uint8_t* convert = work.encoding == TextEncoding::Ascii   ? kCp866ToCp1251
-                             : work.encoding == TextEncoding::Koi8r ? kKoi8rToCp1251
-                                                                    : nullptr;
-    const ReflowPiece piece = {book.buffer.bytes + segment.at, segment.length, last ? 0 : kLookahead, i == 0,
-                               segment.tabs != 0, work.lineEnd, convert};
+    const ReflowPiece piece = {book.buffer.bytes + segment.at, segment.length, last ? 0 : kLookahead,
+                               i == 0,  segment.tabs != 0,    work.lineEnd};
     segment.joined =
         reflowPiece(piece, work.out + segment.outAt, uint64_t(segment.length) + growthOf(segment), segment.written);
+    if (segment.joined)
+        convertCodePage(work.out + segment.outAt, segment.written, work.encoding);
 }
 
 // Cuts the book into pieces at quiet line starts, joins them side by side,

@@ -22,10 +22,7 @@ bool endsSentence(uint8_t b)
 // own bytes already read: hence memmove.
 class RegionWriter {
 public:
-    RegionWriter(uint8_t* at, uint64_t room, const uint8_t* convert)
-        : start_(at), at_(at), end_(at + room), convert_(convert)
-    {
-    }
+    RegionWriter(uint8_t* at, uint64_t room) : start_(at), at_(at), end_(at + room) {}
 
     bool bytes(const uint8_t* from, uint32_t n) { return put(from, n); }
     bool space() { return put(reinterpret_cast<const uint8_t*>(" "), 1); }
@@ -38,38 +35,15 @@ private:
     {
         if (n > uint64_t(end_ - at_))
             return false;
-        if (convert_)
-            convertInto(from, n);
-        else if (n)
+        if (n)
             std::memmove(at_, from, n);
         at_ += n;
         return true;
     }
 
-    // Front to back: in place the text is never written above the bytes
-    // still to be read.
-    void convertInto(const uint8_t* from, uint32_t n)
-    {
-        const uint8_t* table = convert_;
-        uint32_t k = 0;
-        for (; k + 4 <= n; k += 4) {
-            const uint8_t a = table[from[k]];
-            const uint8_t b = table[from[k + 1]];
-            const uint8_t c = table[from[k + 2]];
-            const uint8_t d = table[from[k + 3]];
-            at_[k] = a;
-            at_[k + 1] = b;
-            at_[k + 2] = c;
-            at_[k + 3] = d;
-        }
-        for (; k < n; ++k)
-            at_[k] = table[from[k]];
-    }
-
     uint8_t* start_;
     uint8_t* at_;
     uint8_t* end_;
-    const uint8_t* convert_;
 };
 
 } // namespace
@@ -254,7 +228,7 @@ bool hasCrLfPair(const uint8_t* bytes, uint32_t size)
 
 bool reflowPiece(const ReflowPiece& piece, uint8_t* out, uint64_t room, uint32_t& written)
 {
-    RegionWriter writer(out, room, piece.convert);
+    RegionWriter writer(out, room);
     const uint32_t size = piece.length + piece.lookahead;
     bool ok;
     switch (piece.lineEnd) {

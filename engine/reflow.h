@@ -31,9 +31,6 @@ struct ReflowPiece {
     bool bookStart;     // the piece begins the book
     bool mayHaveTabs;
     LineEnd lineEnd;
-    // Null, or the table every byte written goes through: the text is
-    // converted while it is written, as if converted after the join.
-    const uint8_t* convert = nullptr;
 };
 
 // Joins a piece into `out`, at most `room` bytes. The text may be written

@@ -303,35 +303,6 @@ TEST_P(Reflow, GrowthJustInsideAndJustPastTheRoomBeforeThePieceJoinsByTheRules)
     }
 }
 
-// An 866 or KOI8-R book is converted while it is joined: the text must be
-// that of the book joined as Windows-1251 and converted afterwards, on
-// random books of line ends, TABs, sentence ends and high bytes (0x85, the
-// Windows-1251 ellipsis, among them), joined in place and apart.
-TEST_P(Reflow, ConvertedWhileJoinedAsWhenConvertedAfter)
-{
-    const uint8_t alphabet[] = {'a', 'b', 0x20, 0x20, 0x09, 0x0D, 0x0A, 0x0D, 0x0A, 0x2E, 0x3F, 0x85,
-                                0x80, 0xA0, 0xC1, 0xE5, 0xFF, 0x00, 0x3B, 0x21};
-    std::mt19937 random(20270104);
-    for (int round = 0; round < 600; ++round) {
-        Bytes file(random() % 400);
-        for (uint8_t& b : file)
-            b = alphabet[random() % sizeof alphabet];
-        if (round % 50 == 0) // TABs enough to be joined apart
-            file.insert(file.end(), 9000, 0x09);
-        ImportedText plain(file);
-        ASSERT_TRUE(plain.result.ok);
-        for (TextEncoding encoding : {TextEncoding::Ascii, TextEncoding::Koi8r}) {
-            Bytes expected = plain.bytes();
-            convertCodePage(expected.data(), uint32_t(expected.size()), encoding);
-            ImportResult converted = importText(file.data(), uint32_t(file.size()), encoding);
-            ASSERT_TRUE(converted.ok);
-            const Bytes text(converted.text.bytes, converted.text.bytes + converted.text.length);
-            releaseDocumentText(converted.text);
-            ASSERT_EQ(notationOf(text), notationOf(expected)) << notationOf(file);
-        }
-    }
-}
-
 // A book read through a source that keeps a record of every read, and that
 // can be made to fail at one of them.
 class RecordingSource : public BookSource {
