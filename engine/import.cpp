@@ -102,7 +102,11 @@ void readSegment(Book& book, Segment& segment, bool learn)
     uint8_t* to = book.buffer.bytes + segment.at;
     segment.readOk = true;
     for (uint32_t done = 0; done < segment.length;) {
-        const uint32_t n = std::min(gImportBlock, segment.length - done);
+        // The last two blocks' worth a quarter block at a time: the view
+        // read from is held beside a text then nearly whole.
+        const uint32_t left = segment.length - done;
+        const uint32_t block = left > 2 * uint64_t(gImportBlock) ? gImportBlock : std::max(gImportBlock / 4, 1u);
+        const uint32_t n = std::min(block, left);
         if (!book.source->read(segment.fileFrom + done, n, to + done)) {
             segment.readOk = false;
             return;
