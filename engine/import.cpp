@@ -118,9 +118,10 @@ void readSegment(Book& book, Segment& segment, bool learn)
 }
 
 // Where a chunk of a Unicode payload is cut so that what follows decodes
-// afresh: before its last lead byte when the chunk ends within a UTF-8
-// character (after three continuation bytes none is part of one), or before
-// an odd last byte and a last unit that is the first half of a pair.
+// afresh: in UTF-8 before the last byte that is no continuation byte when
+// it is among the last four (after three continuation bytes no character
+// goes on), in UTF-16 before an odd last byte and a last unit that is the
+// first half of a pair.
 uint32_t streamCut(UnicodeForm form, const uint8_t* in, uint32_t n)
 {
     if (form == UnicodeForm::Utf16Le || form == UnicodeForm::Utf16Be) {

@@ -487,7 +487,8 @@ LineTable layoutWith(const uint8_t* text, uint32_t length, const CharWidthTable&
 LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
                       uint32_t widthLimit)
 {
-    PairWidths* pairs = length >= gPairWidthsFrom ? makePairWidths(widths) : nullptr;
+    // Below 2^31 no sum of a line and eight widths wraps, in either way.
+    PairWidths* pairs = length >= gPairWidthsFrom && widthLimit < (1u << 31) ? makePairWidths(widths) : nullptr;
     LineTable table = layoutWith(text, length, widths, pairs, widthLimit);
     std::free(pairs);
     return table;
