@@ -14,6 +14,9 @@
 # part alone (ImportTheBookNamedInZorvaLargeBook: the mapped book imported
 # and laid out for the window).
 #
+# ZORVA_ENGINE_THREADS=N in the environment puts the engine on N threads in
+# the window tests' process (all the machine's cores up to 16 otherwise).
+#
 # Each book is written to build/large-books/ and deleted after its runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -124,7 +127,7 @@ measure_encoded() { # NAME ENCODING BOOK
 ratio() { LC_ALL=C awk "BEGIN { if ($2 > 0) printf \"%.2f\", $1 / $2; else print \"?\" }"; }
 
 if [ -n "$utf8" ]; then
-    echo "$(nproc) cores; medians of three runs"
+    echo "$(nproc) cores, the engine on ${ZORVA_ENGINE_THREADS:-all of them up to 16} threads; medians of three runs"
     for mb in "${sizes[@]}"; do
         book="$work/book-${mb}mb.txt"
         book8="$work/book-${mb}mb-utf8.txt"

@@ -1,11 +1,14 @@
 #!/bin/bash
 # Bytes to line table against the floor, natively: for a generated book of
 # each size in Windows-1251, DOS 866, KOI8-R and UTF-8, the median of 5 runs of
-# `zorva-lines --count` with all threads and with --threads 1, and of
-# zorva_floor (map the file, fault its pages in, one copy of its bytes) on
-# the same file, each timed as a whole process with the file in the cache.
-# The UTF-8 book is compared with the floor of the same text in
-# Windows-1251. Not a test: times vary from run to run.
+# `zorva-lines --width 785 --count` with all threads and with --threads 1,
+# and of zorva_floor (map the file, fault its pages in, one copy of its
+# bytes) on the Windows-1251 book, the three taken in turn in each round,
+# each timed as a whole process with the files in the cache. Every book is
+# compared with the floor of the Windows-1251 one. Then the peak resident
+# memory of one run on one thread (GNU time's maximum resident set), beside
+# the Windows-1251 book's size and its line table (4 bytes a line), which
+# bound the text and table it holds. Not a test: times vary from run to run.
 #
 #   bench/ratios.sh [MEGABYTES...]     default: 50
 #
@@ -16,7 +19,7 @@ cd "$root"
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(50)
 runs=5
-width=790
+width=785
 
 tools/build.sh bench >/dev/null
 lines=build/bench/tools/zorva-lines
@@ -40,8 +43,9 @@ median() { # MICROSECONDS...: the median, in milliseconds
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-echo "cores: $(nproc) (all threads: the engine uses up to 16)"
-printf '%-16s %9s %10s %9s %6s %9s %6s\n' book floor_ms all_ms all/floor one_ms one/floor count
+echo "cores: $(nproc) (all threads: the engine uses up to 16); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-16s %9s %10s %9s %6s %9s %6s %8s %9s\n' book floor_ms all_ms all/floor one_ms one/floor count \
+    peak_MiB peak/book
 for mb in "${sizes[@]}"; do
     ansi="$work/book-${mb}mb-cp1251.txt"
     "$make_book" "$ansi" "$mb"
@@ -69,8 +73,16 @@ for mb in "${sizes[@]}"; do
         f=$(median "${floors[@]}")
         a=$(median "${alls[@]}")
         o=$(median "${ones[@]}")
-        printf '%-16s %9s %10s %9s %6s %9s %6s\n' "$mb MB $name" "$f" "$a" "$(ratio "$a" "$f")" "$o" \
-            "$(ratio "$o" "$f")" "$("$lines" "${count[@]}")"
+        n=$("$lines" "${count[@]}")
+        peak='?' share='?'
+        if [ -x /usr/bin/time ]; then
+            kib=$(/usr/bin/time -f %M "$lines" --threads 1 "${count[@]}" 2>&1 >/dev/null | tail -n 1)
+            peak=$(awk -v k="$kib" 'BEGIN {printf "%.1f", k / 1024}')
+            share=$(ratio "$((kib * 1024))" "$(($(stat -c %s "$ansi") + 4 * n))")
+        fi
+        printf '%-16s %9s %10s %9s %6s %9s %6s %8s %9s\n' "$mb MB $name" "$f" "$a" "$(ratio "$a" "$f")" "$o" \
+            "$(ratio "$o" "$f")" "$n" "$peak" "$share"
     done
     rm -f "$work"/book-"${mb}"mb-*.txt
 done
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

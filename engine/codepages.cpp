@@ -3,6 +3,9 @@
 #include "engine/codepage_tables.inc"
 #include "engine/parallel.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 void convertBytes(uint8_t* text, uint32_t length, const uint8_t* table)
@@ -23,7 +26,26 @@ void convertBytes(uint8_t* text, uint32_t length, const uint8_t* table)
         text[k] = table[text[k]];
 }
 
+// Two bytes a lookup, from a table of every pair's two converted bytes
+// (the first byte low): half the loads of convertBytes.
+void convertPairs(uint8_t* text, uint32_t length, const uint16_t* pairs, const uint8_t* table)
+{
+    uint32_t k = 0;
+    for (; k + 8 <= length; k += 8) {
+        uint32_t low, high;
+        std::memcpy(&low, text + k, 4);
+        std::memcpy(&high, text + k + 4, 4);
+        const uint32_t a = pairs[low & 0xFFFF] | uint32_t(pairs[low >> 16]) << 16;
+        const uint32_t b = pairs[high & 0xFFFF] | uint32_t(pairs[high >> 16]) << 16;
+        std::memcpy(text + k, &a, 4);
+        std::memcpy(text + k + 4, &b, 4);
+    }
+    convertBytes(text + k, length - k, table);
+}
+
 } // namespace
+
+uint32_t gPairConversionFrom = 1u << 20;
 
 void convertCodePage(uint8_t* text, uint32_t length, TextEncoding encoding)
 {
@@ -38,12 +60,22 @@ void convertCodePage(uint8_t* text, uint32_t length, TextEncoding encoding)
     default:
         return;
     }
+    uint16_t* pairs = nullptr;
+    if (length >= gPairConversionFrom) {
+        pairs = static_cast<uint16_t*>(std::malloc(65536 * sizeof(uint16_t)));
+        for (uint32_t k = 0; pairs && k < 65536; ++k)
+            pairs[k] = uint16_t(table[k & 0xFF] | table[k >> 8] << 8);
+    }
     // Each byte maps on its own, so the text may be cut anywhere.
     const unsigned pieces = piecesFor(length);
     auto work = [=](unsigned piece) {
         const uint32_t from = uint32_t(uint64_t(length) * piece / pieces);
         const uint32_t to = uint32_t(uint64_t(length) * (piece + 1) / pieces);
-        convertBytes(text + from, to - from, table);
+        if (pairs)
+            convertPairs(text + from, to - from, pairs, table);
+        else
+            convertBytes(text + from, to - from, table);
     };
     forEachPiece(pieces, work);
+    std::free(pairs);
 }

@@ -29,6 +29,12 @@ extern const uint8_t kKoi8rToCp1251[256];
 // by side as gParallel allows.
 void convertCodePage(uint8_t* text, uint32_t length, TextEncoding encoding);
 
+// A text of at least this many bytes is converted two bytes a lookup, from
+// a table of every pair made for it (1 MB; the tests move it to convert the
+// same text both ways). The table's pairs are read as the x86 reads them,
+// the first byte low.
+extern uint32_t gPairConversionFrom;
+
 // The Unicode code points of the Windows-1251 bytes 80 to FF, 0 for the
 // unassigned 98.
 extern const uint16_t kCp1251Upper[128];

@@ -38,6 +38,10 @@ protected:
 
 constexpr uint32_t kReadBlock = 4u << 20;
 
+// How much importBook asks of its source at once: kReadBlock, made small by
+// the tests to put many block edges into a small book.
+extern uint32_t gImportBlock;
+
 constexpr uint32_t kImportSlack = 20000;
 
 // Joins the hard-wrapped lines of a book's bytes into paragraphs, expands

@@ -102,7 +102,11 @@ void readSegment(Book& book, Segment& segment, bool learn)
     uint8_t* to = book.buffer.bytes + segment.at;
     segment.readOk = true;
     for (uint32_t done = 0; done < segment.length;) {
-        const uint32_t n = std::min(kReadBlock, segment.length - done);
+        // The last two blocks' worth a quarter block at a time: the view
+        // read from is held beside a text then nearly whole.
+        const uint32_t left = segment.length - done;
+        const uint32_t block = left > 2 * uint64_t(gImportBlock) ? gImportBlock : std::max(gImportBlock / 4, 1u);
+        const uint32_t n = std::min(block, left);
         if (!book.source->read(segment.fileFrom + done, n, to + done)) {
             segment.readOk = false;
             return;
@@ -111,6 +115,80 @@ void readSegment(Book& book, Segment& segment, bool learn)
             learnBlock(to + done, n, done == 0, segment);
         done += n;
     }
+}
+
+// Where a chunk of a Unicode payload is cut so that what follows decodes
+// afresh: in UTF-8 before the last byte that is no continuation byte when
+// it is among the last four (after three continuation bytes no character
+// goes on), in UTF-16 before an odd last byte and a last unit that is the
+// first half of a pair.
+uint32_t streamCut(UnicodeForm form, const uint8_t* in, uint32_t n)
+{
+    if (form == UnicodeForm::Utf16Le || form == UnicodeForm::Utf16Be) {
+        uint32_t cut = n & ~1u;
+        const uint8_t high = cut < 2 ? 0 : form == UnicodeForm::Utf16Le ? in[cut - 1] : in[cut - 2];
+        if ((high & 0xFC) == 0xD8)
+            cut -= 2;
+        return cut;
+    }
+    uint32_t c = n;
+    while (c > 0 && n - c < 3 && (in[c - 1] & 0xC0) == 0x80)
+        --c;
+    if (c == 0)
+        return 0;
+    return (in[c - 1] & 0xC0) == 0x80 ? n : c - 1;
+}
+
+// A Unicode book on one thread: each block is decoded as soon as it is
+// read, from a buffer of its own into the text's, while it is in the cache;
+// the book's bytes are never held whole beside its text.
+bool readAndDecode(Book& book, UnicodeForm& form)
+{
+    Segment& segment = book.segments[0];
+    // 1 MB at a time: the block read and the view it is read from are all
+    // the process holds beside the text (4 MB each made the peak 2.3 MB
+    // larger for a 50 MB book), and the decoding reads it from the cache.
+    const uint32_t block = std::max<uint32_t>(std::min<uint32_t>(gImportBlock, 1u << 20), 16);
+    ZeroBuffer scratch;
+    if (!allocZeroBuffer(scratch, uint64_t(std::min(block, book.size)) + 8)) {
+        book.noMemory = true;
+        return false;
+    }
+    uint8_t* out = book.buffer.bytes + segment.at;
+    DecodedText total = {};
+    uint32_t carry = 0;
+    segment.readOk = true;
+    for (uint32_t done = 0; done < book.size;) {
+        const uint32_t n = std::min(block, book.size - done);
+        if (!book.source->read(done, n, scratch.bytes + carry)) {
+            segment.readOk = false;
+            break;
+        }
+        uint32_t from = 0;
+        if (done == 0) {
+            const UnicodePayload payload = unicodePayloadOf(scratch.bytes, n, form);
+            form = payload.form;
+            from = payload.markLength;
+        }
+        done += n;
+        const uint32_t have = carry + n;
+        const uint32_t cut = done == book.size ? have : from + streamCut(form, scratch.bytes + from, have - from);
+        const DecodedText decoded = decodeUnicodePiece(form, scratch.bytes + from, cut - from, out + total.length);
+        total.length += decoded.length;
+        total.tabs += decoded.tabs;
+        total.lineFeeds += decoded.lineFeeds;
+        total.carriageReturns += decoded.carriageReturns;
+        carry = have - cut;
+        std::memmove(scratch.bytes, scratch.bytes + cut, carry);
+    }
+    releaseZeroBuffer(scratch);
+    segment.length = total.length;
+    segment.tabs = total.tabs;
+    segment.lineFeeds = total.lineFeeds;
+    segment.carriageReturns = total.carriageReturns;
+    // The decoder may have written a few bytes past its text; nothing above.
+    book.touched = std::min<uint64_t>(book.buffer.capacity, segment.at + total.length + kDecoderSpill);
+    return segment.readOk;
 }
 
 bool readBook(Book& book, bool learn)
@@ -424,6 +502,8 @@ private:
 
 } // namespace
 
+uint32_t gImportBlock = kReadBlock;
+
 ImportResult importBook(BookSource& source, uint32_t size, TextEncoding encoding, UnicodeForm form)
 {
     Book book = {};
@@ -440,13 +520,16 @@ ImportResult importBook(BookSource& source, uint32_t size, TextEncoding encoding
         return resultOf(book, false);
 
     const bool unicode = encoding == TextEncoding::Utf8;
-    if (!readBook(book, !unicode))
+    const bool streamed = unicode && book.count == 1;
+    if (!(streamed ? readAndDecode(book, form) : readBook(book, !unicode)))
         return resultOf(book, false);
 
     LineEnd lineEnd;
     if (unicode) {
-        dropMark(book, form);
-        decodeBook(book, form);
+        if (!streamed) {
+            dropMark(book, form);
+            decodeBook(book, form);
+        }
         lineEnd = lineEndOfDecoded(book);
         for (unsigned k = 0; k < book.count; ++k) {
             Segment& segment = book.segments[k];

@@ -3,6 +3,8 @@
 #include "engine/parallel.h"
 #include "engine/zero_buffer.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -12,16 +14,27 @@ constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kHyphen = 0x2D;
 
+// The capacity the one-thread layout ends with after `count` starts, so
+// that a table joined from pieces is the same table.
+uint64_t capacityForStarts(uint32_t count)
+{
+    const uint64_t lastCellNeeds = 4 * uint64_t(count) + 4 + kHeadroom;
+    uint64_t capacity = kLineTableInitialBytes;
+    while (lastCellNeeds >= capacity)
+        capacity += zeroBufferStep(capacity);
+    return capacity;
+}
+
+// The starts of the lines of [from, to), written behind a count cell.
 class StartWriter {
 public:
-    explicit StartWriter(ZeroBuffer& buffer) : buffer_(buffer) {}
+    StartWriter(ZeroBuffer& buffer, uint32_t from, uint32_t to) : buffer_(buffer), from_(from), to_(to) {}
 
     bool record(uint32_t start)
     {
         // The cell to be written sits behind the count and the starts so far.
         const uint32_t cellOffset = 4 * (count_ + 1);
-        if (uint64_t(cellOffset) + 4 + kHeadroom >= buffer_.capacity &&
-            !reserveZeroBuffer(buffer_, cellOffset, 4))
+        if (uint64_t(cellOffset) + 4 + kHeadroom >= buffer_.capacity && !grow(start, cellOffset))
             return false;
         cells()[count_ + 1] = start;
         ++count_;
@@ -39,8 +52,31 @@ public:
 private:
     uint32_t* cells() { return reinterpret_cast<uint32_t*>(buffer_.bytes); }
 
+    // The first time the table fills, the lines so far tell how many the
+    // whole text has: it grows once to that and an eighth more, instead of
+    // a quarter at a time, each step a copy of all the starts.
+    bool grow(uint32_t start, uint32_t used)
+    {
+        if (!guessed_ && start > from_) {
+            guessed_ = true;
+            const uint64_t guess = uint64_t(count_) * (to_ - from_) / (start - from_) * 9 / 8 + 1024;
+            const uint64_t capacity = capacityForStarts(uint32_t(std::min<uint64_t>(guess, UINT32_MAX / 8)));
+            ZeroBuffer larger;
+            if (capacity > buffer_.capacity && capacity <= UINT32_MAX && allocZeroBuffer(larger, capacity)) {
+                std::memcpy(larger.bytes, buffer_.bytes, used);
+                releaseZeroBuffer(buffer_);
+                buffer_ = larger;
+                return true;
+            }
+        }
+        return reserveZeroBuffer(buffer_, used, 4);
+    }
+
     ZeroBuffer& buffer_;
+    uint32_t from_;
+    uint32_t to_;
     uint32_t count_ = 0;
+    bool guessed_ = false;
 };
 
 bool onlySpaces(const uint8_t* text, uint32_t from, uint32_t to)
@@ -73,6 +109,51 @@ uint32_t findBreak(const uint8_t* text, uint32_t length, uint32_t lineStart, uin
         if (text[q] == kHyphen)
             return q + 1;
     }
+}
+
+// 0x80 in each byte of `eight` that equals `b`, and nothing else: no
+// borrow runs from one byte into the next.
+uint64_t bytesEqual(uint64_t eight, uint8_t b)
+{
+    const uint64_t x = eight ^ (0x0101010101010101ull * b);
+    const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & low) + low) | x | low);
+}
+
+// findBreak's answer, eight bytes back at a time: the last space at or
+// before `p`, or hyphen before it, is found from a mask of both instead of
+// a branch for every byte.
+uint32_t findBreakWide(const uint8_t* text, uint32_t length, uint32_t lineStart, uint32_t p)
+{
+    uint32_t w = p; // the window is the eight bytes that end here
+    uint64_t hyphenMask = 0x00FFFFFFFFFFFFFFull; // not the byte at p
+    while (w >= lineStart + 8) {
+        uint64_t eight;
+        std::memcpy(&eight, text + w - 7, 8);
+        const uint64_t spaces = bytesEqual(eight, kSpace);
+        const uint64_t either = spaces | (bytesEqual(eight, kHyphen) & hyphenMask);
+        if (either) {
+            const uint32_t x = w - 7 + uint32_t((63 - __builtin_clzll(either)) >> 3);
+            if (!((spaces >> (8 * (x - (w - 7)))) & 0x80))
+                return x + 1;
+            if (onlySpaces(text, lineStart, x))
+                return p;
+            return x + 1 < length && text[x + 1] == kSpace ? x + 2 : x + 1;
+        }
+        w -= 8;
+        hyphenMask = ~0ull;
+    }
+    // The last few bytes after the line's first, one at a time.
+    for (uint32_t x = w; x > lineStart; --x) {
+        if (text[x] == kSpace) {
+            if (onlySpaces(text, lineStart, x))
+                return p;
+            return x + 1 < length && text[x + 1] == kSpace ? x + 2 : x + 1;
+        }
+        if (x < p && text[x] == kHyphen)
+            return x + 1;
+    }
+    return p == lineStart ? p + 1 : p;
 }
 
 bool hasCarriageReturn(uint64_t eight)
@@ -145,6 +226,125 @@ bool breakLines(const uint8_t* text, uint32_t from, uint32_t length, const CharW
     return true;
 }
 
+// The widths of every two bytes, the first byte low: a text is measured
+// two bytes a lookup, half the loads of the byte-by-byte sums.
+struct PairWidths {
+    uint16_t width[65536];
+};
+
+// Null when a width is too large for a pair to fit 16 bits, or no memory.
+PairWidths* makePairWidths(const CharWidthTable& widths)
+{
+    for (uint32_t b = 0; b < 256; ++b) {
+        if (widths.width[b] > 0x7FFF)
+            return nullptr;
+    }
+    auto* pairs = static_cast<PairWidths*>(std::malloc(sizeof(PairWidths)));
+    if (!pairs)
+        return nullptr;
+    for (uint32_t k = 0; k < 65536; ++k)
+        pairs->width[k] = uint16_t(widths.width[k & 0xFF] + widths.width[k >> 8]);
+    return pairs;
+}
+
+uint32_t nextCr(const uint8_t* text, uint32_t from, uint32_t length)
+{
+    const void* cr = from < length ? std::memchr(text + from, kCr, length - from) : nullptr;
+    return cr ? uint32_t(static_cast<const uint8_t*>(cr) - text) : length;
+}
+
+// The same lines as breakLines, the next CR found once for every line up
+// to it and the bytes before it summed eight at a time from the pairs.
+bool breakLinesByPairs(const uint8_t* text, uint32_t from, uint32_t length, const CharWidthTable& widths,
+                       const PairWidths& pairs, uint32_t widthLimit, StartWriter& starts)
+{
+    const uint16_t* pw = pairs.width;
+    uint32_t lineStartAt = from;
+    uint32_t width = 0;
+    uint32_t i = from;
+    uint32_t cr = nextCr(text, from, length);
+    while (i < length) {
+        // Four sums of 16 bits cannot wrap 32, so a sum not above the limit
+        // means that no partial sum was above it either.
+        while (cr - i >= 8) {
+            uint32_t low, high;
+            std::memcpy(&low, text + i, 4);
+            std::memcpy(&high, text + i + 4, 4);
+            const uint32_t wider =
+                width + (uint32_t(pw[low & 0xFFFF]) + pw[low >> 16]) + (uint32_t(pw[high & 0xFFFF]) + pw[high >> 16]);
+            if (wider > widthLimit) {
+                // The byte that overflows is among these eight: halve them
+                // down to it.
+                const uint32_t four = width + pw[low & 0xFFFF] + pw[low >> 16];
+                uint32_t pair;
+                if (four <= widthLimit) {
+                    width = four;
+                    i += 4;
+                    pair = high;
+                } else {
+                    pair = low;
+                }
+                const uint32_t two = width + pw[pair & 0xFFFF];
+                if (two <= widthLimit) {
+                    width = two;
+                    i += 2;
+                    pair >>= 16;
+                }
+                if (width + widths.width[pair & 0xFF] <= widthLimit)
+                    ++i;
+                const uint32_t next = findBreakWide(text, length, lineStartAt, i);
+                if (!starts.record(next))
+                    return false;
+                lineStartAt = next;
+                width = 0;
+                i = next;
+                continue;
+            }
+            width = wider;
+            i += 8;
+        }
+        if (i >= length)
+            break;
+
+        const uint8_t b = text[i];
+        if (i == cr) {
+            if (i + 1 < length && text[i + 1] == kLf) {
+                i += 2;
+                if (i >= length)
+                    break;
+                if (!starts.record(i))
+                    return false;
+                cr = nextCr(text, i, length);
+                lineStartAt = i;
+                width = 0;
+                continue;
+            }
+            cr = nextCr(text, i + 1, length); // a lone CR is measured like any byte
+        }
+        width += widths.width[b];
+        if (width <= widthLimit) {
+            ++i;
+            continue;
+        }
+        const uint32_t next = findBreakWide(text, length, lineStartAt, i);
+        if (!starts.record(next))
+            return false;
+        lineStartAt = next;
+        width = 0;
+        i = next;
+        if (cr < i)
+            cr = nextCr(text, i, length);
+    }
+    return true;
+}
+
+bool breakLinesOf(const uint8_t* text, uint32_t from, uint32_t length, const CharWidthTable& widths,
+                  const PairWidths* pairs, uint32_t widthLimit, StartWriter& starts)
+{
+    return pairs ? breakLinesByPairs(text, from, length, widths, *pairs, widthLimit, starts)
+                 : breakLines(text, from, length, widths, widthLimit, starts);
+}
+
 // The first line start at or after `from` that follows a CR LF, or
 // `length` when none does. A line always starts after a CR LF, whatever
 // came before it, so the text can be laid out from there on its own.
@@ -163,20 +363,10 @@ uint32_t paragraphStartFrom(const uint8_t* text, uint32_t length, uint32_t from)
     return length;
 }
 
-// The capacity the one-thread layout ends with after `count` starts, so
-// that a table joined from pieces is the same table.
-uint64_t capacityForStarts(uint32_t count)
-{
-    const uint64_t lastCellNeeds = 4 * uint64_t(count) + 4 + kHeadroom;
-    uint64_t capacity = kLineTableInitialBytes;
-    while (lastCellNeeds >= capacity)
-        capacity += zeroBufferStep(capacity);
-    return capacity;
-}
-
 struct PieceLayout {
     const uint8_t* text;
     const CharWidthTable* widths;
+    const PairWidths* pairs;
     uint32_t widthLimit;
     uint32_t cuts[kMaxWorkThreads + 1];
     ZeroBuffer buffers[kMaxWorkThreads];
@@ -192,9 +382,9 @@ struct PieceLayout {
         buffers[piece] = {};
         if (from == to)
             return;
-        StartWriter starts(buffers[piece]);
+        StartWriter starts(buffers[piece], from, to);
         ok[piece] = allocZeroBuffer(buffers[piece], kLineTableInitialBytes) && starts.record(from) &&
-                    breakLines(text, from, to, *widths, widthLimit, starts);
+                    breakLinesOf(text, from, to, *widths, pairs, widthLimit, starts);
         counts[piece] = starts.count();
     }
 };
@@ -232,11 +422,12 @@ LineTable joinPieces(PieceLayout& layout, unsigned pieces)
 }
 
 LineTable layoutInPieces(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
-                         uint32_t widthLimit, unsigned pieces)
+                         const PairWidths* pairs, uint32_t widthLimit, unsigned pieces)
 {
     PieceLayout layout;
     layout.text = text;
     layout.widths = &widths;
+    layout.pairs = pairs;
     layout.widthLimit = widthLimit;
     layout.cuts[0] = 0;
     for (unsigned piece = 1; piece < pieces; ++piece) {
@@ -252,27 +443,54 @@ LineTable layoutInPieces(const uint8_t* text, uint32_t length, const CharWidthTa
 
 } // namespace
 
-LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
-                      uint32_t widthLimit)
+uint32_t gPairWidthsFrom = 1u << 20;
+
+namespace {
+
+LineTable layoutWith(const uint8_t* text, uint32_t length, const CharWidthTable& widths, const PairWidths* pairs,
+                     uint32_t widthLimit)
 {
     const unsigned pieces = piecesFor(length);
     if (pieces > 1)
-        return layoutInPieces(text, length, widths, widthLimit, pieces);
+        return layoutInPieces(text, length, widths, pairs, widthLimit, pieces);
 
     LineTable table = {};
     ZeroBuffer buffer;
     if (!allocZeroBuffer(buffer, kLineTableInitialBytes))
         return table;
 
-    StartWriter starts(buffer);
-    if (!starts.record(0) || !breakLines(text, 0, length, widths, widthLimit, starts)) {
+    StartWriter starts(buffer, 0, length);
+    if (!starts.record(0) || !breakLinesOf(text, 0, length, widths, pairs, widthLimit, starts)) {
         releaseZeroBuffer(buffer);
         return table;
     }
     starts.finish();
+    // The table ends with the capacity that growing a quarter at a time
+    // gives, whatever the guess was.
+    const uint64_t capacity = capacityForStarts(starts.count());
+    if (buffer.capacity > capacity)
+        shrinkZeroBuffer(buffer, capacity);
+    ZeroBuffer exact;
+    if (buffer.capacity != capacity && allocZeroBuffer(exact, capacity)) {
+        std::memcpy(exact.bytes, buffer.bytes, 4 * (size_t(starts.count()) + 2));
+        releaseZeroBuffer(buffer);
+        buffer = exact;
+    }
 
     table.cells = reinterpret_cast<uint32_t*>(buffer.bytes);
     table.capacity = buffer.capacity;
+    return table;
+}
+
+} // namespace
+
+LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
+                      uint32_t widthLimit)
+{
+    // Below 2^31 no sum of a line and eight widths wraps, in either way.
+    PairWidths* pairs = length >= gPairWidthsFrom && widthLimit < (1u << 31) ? makePairWidths(widths) : nullptr;
+    LineTable table = layoutWith(text, length, widths, pairs, widthLimit);
+    std::free(pairs);
     return table;
 }
 

@@ -27,7 +27,12 @@ inline uint32_t lineStart(const LineTable& table, uint32_t line) { return table.
 LineTable layoutLines(const uint8_t* text, uint32_t length, const CharWidthTable& widths,
                       uint32_t widthLimit);
 
-// Likewise a table of no capacity owns no memory.
+// A text of at least this many bytes is measured two bytes a lookup, from
+// a table of the widths of every pair of bytes made for its layout (1 MB;
+// the tests move it to lay out the same text both ways).
+extern uint32_t gPairWidthsFrom;
+
+// A table of no capacity owns no memory, and nothing is freed.
 void releaseLineTable(LineTable& table);
 
 // One screen line as the painting hands it to the preparation: its first

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/codepages.h"
 #include "tests/support/threads.h"
 
@@ -106,6 +108,30 @@ TEST_P(CodePages, ConversionKeepsTheLengthOnLongTexts)
         for (uint32_t k = 0; k < length; ++k)
             ASSERT_EQ(out[k], 0xC0 + k % 48) << k;
     }
+}
+
+// A big text is converted two bytes a lookup; byte by byte is its
+// reference, on random bytes of every length up to a few rounds of eight
+// and at every start, in both code pages.
+TEST_P(CodePages, ConvertedByPairsAsByteByByte)
+{
+    const uint32_t saved = gPairConversionFrom;
+    std::mt19937 random(20270103);
+    for (TextEncoding encoding : {TextEncoding::Ascii, TextEncoding::Koi8r}) {
+        for (uint32_t length = 0; length < 70; ++length) {
+            Bytes text(length + 3);
+            for (uint8_t& b : text)
+                b = uint8_t(random());
+            for (uint32_t start = 0; start < 3; ++start) {
+                const Bytes piece(text.begin() + start, text.begin() + start + length);
+                gPairConversionFrom = UINT32_MAX;
+                const Bytes expected = converted(piece, encoding);
+                gPairConversionFrom = 0;
+                ASSERT_EQ(converted(piece, encoding), expected) << length << " bytes from " << start;
+            }
+        }
+    }
+    gPairConversionFrom = saved;
 }
 
 } // namespace

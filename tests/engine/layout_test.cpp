@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "engine/line_table.h"
@@ -100,6 +101,42 @@ TEST_P(Layout, FirstBufferHoldsTheStartsOf24973Lines)
         LaidOut laid(text, uniformWidths(5), 100);
         EXPECT_EQ(lineCount(laid.table), lines);
         EXPECT_EQ(laid.table.capacity, lines == 24973u ? 100000u : 150000u) << lines;
+    }
+}
+
+// The table grows once to a guess from the lines so far; whether the rest
+// of the text has many more lines or far fewer, it ends with the capacity
+// that growing a quarter at a time gives, 50000 bytes at least.
+TEST_P(Layout, TheTableEndsAsGrowingAQuarterAtATimeLeavesIt)
+{
+    struct Part {
+        uint32_t lines;
+        uint32_t bytes; // before each line's CR LF
+    };
+    const std::vector<std::vector<Part>> books = {
+        {{30000, 1}, {2000, 300}}, {{1000, 300}, {60000, 1}}, {{200000, 2}}, {{50000, 1}, {100, 3000}, {90000, 1}}};
+    for (const std::vector<Part>& book : books) {
+        Bytes text;
+        std::vector<uint32_t> starts;
+        for (const Part& part : book) {
+            for (uint32_t k = 0; k < part.lines; ++k) {
+                starts.push_back(uint32_t(text.size()));
+                text.insert(text.end(), part.bytes, 'a');
+                text.push_back(0x0D);
+                text.push_back(0x0A);
+            }
+        }
+        LaidOut laid(text, uniformWidths(5), 1000000);
+        ASSERT_NE(laid.table.cells, nullptr);
+        const uint32_t count = uint32_t(starts.size());
+        uint64_t capacity = kLineTableInitialBytes;
+        while (4 * uint64_t(count) + 4 + 100 >= capacity)
+            capacity += std::max<uint64_t>(50000, capacity / 4 / 50000 * 50000);
+        EXPECT_EQ(laid.table.capacity, capacity) << count << " lines";
+        ASSERT_EQ(lineCount(laid.table), count);
+        for (uint32_t i = 0; i < starts.size(); ++i)
+            ASSERT_EQ(lineStart(laid.table, i), starts[i]) << i;
+        EXPECT_EQ(laid.table.cells[1 + count], 0u);
     }
 }
 
@@ -280,6 +317,48 @@ TEST_F(LayoutInPieces, RandomBooksGiveTheOneThreadTableByteForByte)
         if (HasFailure())
             return;
     }
+}
+
+// A big text is measured eight bytes at a time from the widths of pairs,
+// the next CR found once for the lines before it; the byte-by-byte layout
+// is its reference on random books, widths zero, wide and too wide for a
+// pair, and limits at every place of the eight.
+TEST_F(LayoutInPieces, MeasuredByPairsAsByteByByte)
+{
+    const uint32_t savedFrom = gPairWidthsFrom;
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 1500; ++round) {
+        CharWidthTable widths = uniformWidths(5);
+        if (round % 2 == 1) {
+            for (uint32_t& w : widths.width)
+                w = random() % 13;
+        }
+        widths.width['W'] = round % 50 == 49 ? 0x8000 : 50;
+        const uint32_t lineBytes = 1 + random() % 24;
+        const uint32_t limit = round % 3 == 2 ? random() % 130 : 5 * lineBytes + random() % 5;
+        Bytes text;
+        const uint32_t target = random() % 500;
+        while (text.size() < target) {
+            const Bytes piece = randomBookPiece(random, lineBytes);
+            text.insert(text.end(), piece.begin(), piece.end());
+        }
+        gPairWidthsFrom = UINT32_MAX;
+        LineTable expected = oneThreadLayout(text, widths, limit);
+        gPairWidthsFrom = 0;
+        for (unsigned threads : {1u, 3u}) {
+            gParallel = {threads, 0};
+            LineTable actual = layoutLines(text.data(), uint32_t(text.size()), widths, limit);
+            const std::string difference = tableDifference(expected, actual);
+            releaseLineTable(actual);
+            if (!difference.empty())
+                ADD_FAILURE() << threads << " threads: " << difference << "\n  text " << notationOf(text)
+                              << "\n  limit " << limit;
+        }
+        releaseLineTable(expected);
+        if (HasFailure())
+            break;
+    }
+    gPairWidthsFrom = savedFrom;
 }
 
 TEST_F(LayoutInPieces, LineEndsAtEveryOffsetAroundTheCuts)

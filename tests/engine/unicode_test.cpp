@@ -596,6 +596,50 @@ TEST(Unicode, DecodedInPiecesAsInOne)
     gParallel = saved;
 }
 
+// On one thread each block read is decoded at once, the end of one held
+// back for the next: read in blocks of many small sizes, a book of broken
+// and whole sequences gives the text it gives when read whole and decoded
+// in pieces, with nothing but zeros behind the text.
+TEST(Unicode, DecodedBlockByBlockAsAllAtOnce)
+{
+    const Bytes fragments[] = {bytesOf("a"),          bytesOf("␣"),         bytesOf("⇥"),   bytesOf("¶"),
+                               bytesOf("␊"),          bytesOf("␍"),         {0xD0, 0x96},   {0xD1, 0x8F},
+                               {0xD0},                {0x80},               {0xBF, 0xBF},   {0xE2, 0x80, 0x94},
+                               {0xE2, 0x80},          {0xF0, 0x9F, 0x98, 0x80}, {0xF0, 0x9F, 0x98}, {0xED, 0xA0, 0x80},
+                               {0xC0, 0xAF},          {0xFF},               {0x00, 0xD8},   {0x00, 0xDC},
+                               {0x3D, 0xD8, 0x00, 0xDE}, {0x04, 0x04},      {0x80, 0x80, 0x80, 0x80}, {0xEF, 0xBB, 0xBF}};
+    const UnicodeForm forms[] = {UnicodeForm::ByMark, UnicodeForm::Utf8, UnicodeForm::Utf16Le, UnicodeForm::Utf16Be};
+    const ParallelSettings saved = gParallel;
+    gParallel = {1, 0};
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 800; ++round) {
+        Bytes file;
+        if (round % 5 == 0)
+            file = round % 10 == 0 ? Bytes{0xFF, 0xFE} : Bytes{0xEF, 0xBB, 0xBF};
+        const int count = 20 + int(random() % 100);
+        for (int k = 0; k < count; ++k) {
+            const Bytes& piece = fragments[random() % (sizeof fragments / sizeof fragments[0])];
+            file.insert(file.end(), piece.begin(), piece.end());
+        }
+        const UnicodeForm form = forms[round % 4];
+        // On three threads the book is read whole and decoded in its pieces.
+        gParallel = {3, 0};
+        const Bytes wanted = Imported(file, TextEncoding::Utf8, form).bytes();
+        gParallel = {1, 0};
+            for (uint32_t block : {16u, 17u, 18u, 19u, 21u, 32u, 45u}) {
+            gImportBlock = block;
+            Imported imported(file, TextEncoding::Utf8, form);
+            gImportBlock = kReadBlock;
+            ASSERT_TRUE(imported.result.ok);
+            ASSERT_EQ(notationOf(imported.bytes()), notationOf(wanted)) << "blocks of " << block << ": "
+                                                                         << notationOf(file);
+            for (uint32_t k = imported.result.text.length; k < imported.result.text.capacity; ++k)
+                ASSERT_EQ(imported.result.text.bytes[k], 0) << "behind the text, at " << k;
+        }
+    }
+    gParallel = saved;
+}
+
 // Russian text in UTF-8 with every kind of sequence put at every place of
 // a 16-byte block and the blocks around it, decoded every way on 1, 2, 3
 // and 7 threads, as the plain decoder does.

@@ -66,6 +66,40 @@ std::string piecesFault(const DocumentText& text, const CharWidthTable& widths, 
     return same ? "" : "the layout on " + std::to_string(threads) + " threads is not the one-thread table";
 }
 
+// Measured two bytes a lookup, as a big text is, the layout is the one
+// measured byte by byte.
+std::string pairsFault(const DocumentText& text, const CharWidthTable& widths, uint32_t widthLimit,
+                       const LineTable& table)
+{
+    const uint32_t saved = gPairWidthsFrom;
+    gPairWidthsFrom = 0;
+    LineTable pairs = layoutOnThreads(text, widths, widthLimit, 1);
+    gPairWidthsFrom = saved;
+    if (pairs.cells == nullptr)
+        return "layoutLines by pairs failed";
+    const bool same = pairs.capacity == table.capacity && pairs.cells[0] == table.cells[0] &&
+                      std::memcmp(pairs.cells, table.cells, table.cells[0] + 4) == 0;
+    releaseLineTable(pairs);
+    return same ? "" : "the layout by pairs is not the one byte by byte";
+}
+
+// Read a few bytes at a time, each block of a Unicode book decoded as it
+// comes, the book gives the same text.
+std::string blocksFault(const uint8_t* data, size_t size, TextEncoding encoding, UnicodeForm form,
+                        const DocumentText& text, uint32_t block)
+{
+    const uint32_t saved = gImportBlock;
+    gImportBlock = block;
+    ImportResult again = importText(size ? data : nullptr, uint32_t(size), encoding, form);
+    gImportBlock = saved;
+    if (!again.ok)
+        return "importText in blocks of " + std::to_string(block) + " failed";
+    const bool same =
+        again.text.length == text.length && std::memcmp(again.text.bytes, text.bytes, text.length) == 0;
+    releaseDocumentText(again.text);
+    return same ? "" : "read in blocks of " + std::to_string(block) + " bytes, the text is another";
+}
+
 // A piece of the text searched for, folded and as it is: it is found where
 // it stands, and nothing earlier is found that is no match.
 std::string searchFault(const DocumentText& text, uint32_t seed)
@@ -128,6 +162,8 @@ std::string engineFault(const uint8_t* data, size_t size)
         if (text.bytes[k] == 0x09)
             fault = "a TAB is left at " + std::to_string(k);
     }
+    if (fault.empty())
+        fault = blocksFault(data, size, encoding, form, text, 16 + fontSeed % 48);
     if (fault.empty()) {
         LineTable table = layoutOnThreads(text, widths, widthLimit, 1);
         AdvanceArray advances;
@@ -140,6 +176,8 @@ std::string engineFault(const uint8_t* data, size_t size)
             releaseAdvanceArray(advances);
             if (fault.empty())
                 fault = piecesFault(text, widths, widthLimit, table, 2 + fontSeed % (kMaxWorkThreads - 1));
+            if (fault.empty())
+                fault = pairsFault(text, widths, widthLimit, table);
         }
         if (table.cells != nullptr)
             releaseLineTable(table);

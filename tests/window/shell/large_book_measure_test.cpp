@@ -7,6 +7,7 @@
 // --gtest_also_run_disabled_tests --gtest_filter=LargeBookMeasure.*
 // (ImportTheBookNamedInZorvaLargeBook is the engine's part alone, for a
 // book in an encoding the open does not take from the menu.)
+// ZORVA_ENGINE_THREADS=N puts the engine on N threads for both.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "base/messages.h"
 #include "engine/document_text.h"
 #include "engine/line_table.h"
+#include "engine/parallel.h"
 #include "res/resource.h"
 #include "shell/book.h"
 #include "shell/mapped_file_source.h"
@@ -33,8 +35,28 @@
 
 namespace {
 
-using LargeBookMeasure = zb::BookTest;
 using Clock = std::chrono::steady_clock;
+
+// The engine on as many threads as ZORVA_ENGINE_THREADS says, for timing it
+// on a machine of fewer cores; all of them when it is not set.
+class LargeBookMeasure : public zb::BookTest {
+protected:
+    void SetUp() override
+    {
+        zb::BookTest::SetUp();
+        const char* threads = std::getenv("ZORVA_ENGINE_THREADS");
+        if (threads && *threads)
+            gParallel.threads = unsigned(std::strtoul(threads, nullptr, 10));
+    }
+    void TearDown() override
+    {
+        gParallel = saved_;
+        zb::BookTest::TearDown();
+    }
+
+private:
+    ParallelSettings saved_ = gParallel;
+};
 
 double millisecondsSince(Clock::time_point t0)
 {
@@ -179,8 +201,9 @@ TEST_F(LargeBookMeasure, DISABLED_ImportTheBookNamedInZorvaLargeBook)
     LineTable table = layoutLines(imported.text.bytes, imported.text.length, gCharWidths, layoutWidth());
     const double layoutMs = millisecondsSince(t1);
     ASSERT_NE(table.cells, nullptr);
-    std::printf("engine %s %.0f MB (%lu bytes): import %.0f ms, layout %.0f ms, %u lines\n", utf8 ? "utf8" : "ansi",
-                size / 1e6, static_cast<unsigned long>(size), importMs, layoutMs, unsigned(lineCount(table)));
+    std::printf("engine %s %.0f MB (%lu bytes): import %.0f ms, layout %.0f ms, %u lines, %u threads\n",
+                utf8 ? "utf8" : "ansi", size / 1e6, static_cast<unsigned long>(size), importMs, layoutMs,
+                unsigned(lineCount(table)), piecesFor(size));
     releaseLineTable(table);
     releaseDocumentText(imported.text);
     CloseHandle(mapping);
