@@ -99,14 +99,14 @@ TEST(ZipArchive, NamesAreUtf8WhenTheEntrySaysSoOrWhenTheyAreElse866)
         {"flagged but malformed", "\xE0\xA0", 1u << 11, "", "\xD1\x80\xD0\xB0"},
     };
     for (const Case& c : cases) {
-        ZipSpec spec;
+        ZipPlan plan;
         ZipFileSpec file;
         file.name = c.raw;
         file.flags = c.flags;
         file.centralExtra = c.extra;
         file.data = "text";
-        spec.files.push_back(file);
-        const std::vector<ZipEntry> entries = directoryOf(writeZip(spec).bytes);
+        plan.files.push_back(file);
+        const std::vector<ZipEntry> entries = directoryOf(writeZip(plan).bytes);
         ASSERT_EQ(entries.size(), 1u) << c.what;
         EXPECT_EQ(entries[0].name, c.expected) << c.what;
     }
@@ -165,8 +165,8 @@ TEST(ZipEntry, EveryWayOfStoringReadsTheSameText)
     };
     const std::string expected = importedPlain(book);
     for (const Case& c : cases) {
-        ZipSpec spec;
-        spec.zip64End = c.zip64End;
+        ZipPlan plan;
+        plan.zip64End = c.zip64End;
         ZipFileSpec first;
         first.name = "first.txt";
         first.data = "a short one\r\n";
@@ -176,8 +176,8 @@ TEST(ZipEntry, EveryWayOfStoringReadsTheSameText)
         ZipFileSpec second = first;
         second.name = "book.txt";
         second.data = book;
-        spec.files = {first, second};
-        const std::string archive = writeZip(spec).bytes;
+        plan.files = {first, second};
+        const std::string archive = writeZip(plan).bytes;
         const std::vector<ZipEntry> entries = directoryOf(archive);
         ASSERT_EQ(entries.size(), 2u) << c.what;
         EXPECT_EQ(entries[1].size, book.size()) << c.what;
@@ -193,12 +193,12 @@ TEST(ZipEntry, EveryWayOfStoringReadsTheSameText)
 TEST(ZipEntry, EmptyEntryIsAnEmptyText)
 {
     for (uint16_t method : {0, 8}) {
-        ZipSpec spec;
+        ZipPlan plan;
         ZipFileSpec file;
         file.name = "empty.txt";
         file.method = method;
-        spec.files.push_back(file);
-        const EntryRead read = readEntry(writeZip(spec).bytes, 0);
+        plan.files.push_back(file);
+        const EntryRead read = readEntry(writeZip(plan).bytes, 0);
         EXPECT_EQ(read.error, ZipError::None) << method;
         EXPECT_EQ(read.text, "") << method;
     }
@@ -266,53 +266,53 @@ TEST(ZipEntry, EncodingIsFoundFromTheWholeOfASmallEntryAndTheHeadOfABigOne)
 }
 
 // The archive or entry as archivers write it, then spoilt one way.
-ZipImage twoBooks(void (*spoil)(ZipSpec&) = nullptr)
+ZipImage twoBooks(void (*spoil)(ZipPlan&) = nullptr)
 {
-    ZipSpec spec;
+    ZipPlan plan;
     ZipFileSpec a;
     a.name = "a.txt";
     a.data = std::string(5000, 'a') + "\r\nend";
     ZipFileSpec b = a;
     b.name = "b.txt";
     b.data = std::string(3000, 'b');
-    spec.files = {a, b};
+    plan.files = {a, b};
     if (spoil)
-        spoil(spec);
-    return writeZip(spec);
+        spoil(plan);
+    return writeZip(plan);
 }
 
 TEST(ZipEntry, WhatCannotBeOpenedSaysWhyAndGivesNothing)
 {
     struct Case {
         const char* what;
-        void (*spoil)(ZipSpec&);
+        void (*spoil)(ZipPlan&);
         ZipError expected;
     };
     const Case cases[] = {
-        {"encrypted", [](ZipSpec& s) { s.files[0].flags = 1; }, ZipError::Encrypted},
-        {"strongly encrypted", [](ZipSpec& s) { s.files[0].flags = 0x40; }, ZipError::Encrypted},
-        {"bzip2", [](ZipSpec& s) { s.files[0].method = 12; }, ZipError::UnknownMethod},
-        {"another disk", [](ZipSpec& s) { s.disk = 1; }, ZipError::MultiPart},
-        {"another disk, zip64", [](ZipSpec& s) { s.disk = 2, s.zip64End = true; }, ZipError::MultiPart},
-        {"a CRC that differs", [](ZipSpec& s) { s.files[0].crcFlip = 0x100; }, ZipError::Damaged},
-        {"a stored CRC that differs", [](ZipSpec& s) { s.files[0].crcFlip = 1, s.files[0].method = 0; },
+        {"encrypted", [](ZipPlan& s) { s.files[0].flags = 1; }, ZipError::Encrypted},
+        {"strongly encrypted", [](ZipPlan& s) { s.files[0].flags = 0x40; }, ZipError::Encrypted},
+        {"bzip2", [](ZipPlan& s) { s.files[0].method = 12; }, ZipError::UnknownMethod},
+        {"another disk", [](ZipPlan& s) { s.disk = 1; }, ZipError::MultiPart},
+        {"another disk, zip64", [](ZipPlan& s) { s.disk = 2, s.zip64End = true; }, ZipError::MultiPart},
+        {"a CRC that differs", [](ZipPlan& s) { s.files[0].crcFlip = 0x100; }, ZipError::Damaged},
+        {"a stored CRC that differs", [](ZipPlan& s) { s.files[0].crcFlip = 1, s.files[0].method = 0; },
          ZipError::Damaged},
-        {"longer than the directory says", [](ZipSpec& s) { s.files[0].sizeDelta = -1; }, ZipError::Damaged},
+        {"longer than the directory says", [](ZipPlan& s) { s.files[0].sizeDelta = -1; }, ZipError::Damaged},
         // Its CRC is right for the bytes the directory gives: only the
         // stream's length tells.
         {"longer, with the CRC of the shorter",
-         [](ZipSpec& s) {
+         [](ZipPlan& s) {
              const std::string& data = s.files[0].data;
              const auto crcOf = [](const std::string& b) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(b.data()), uInt(b.size()))); };
              s.files[0].sizeDelta = -1;
              s.files[0].crcFlip = crcOf(data) ^ crcOf(data.substr(0, data.size() - 1));
          },
          ZipError::Damaged},
-        {"shorter than the directory says", [](ZipSpec& s) { s.files[0].sizeDelta = 1; }, ZipError::Damaged},
-        {"stored, sizes that differ", [](ZipSpec& s) { s.files[0].sizeDelta = 1, s.files[0].method = 0; },
+        {"shorter than the directory says", [](ZipPlan& s) { s.files[0].sizeDelta = 1; }, ZipError::Damaged},
+        {"stored, sizes that differ", [](ZipPlan& s) { s.files[0].sizeDelta = 1, s.files[0].method = 0; },
          ZipError::Damaged},
-        {"more than deflate can give", [](ZipSpec& s) { s.files[0].sizeOverride = 3000000000u; }, ZipError::Damaged},
-        {"4 GiB", [](ZipSpec& s) { s.files[0].sizeOverride = 1ull << 32, s.files[0].zip64 = true; },
+        {"more than deflate can give", [](ZipPlan& s) { s.files[0].sizeOverride = 3000000000u; }, ZipError::Damaged},
+        {"4 GiB", [](ZipPlan& s) { s.files[0].sizeOverride = 1ull << 32, s.files[0].zip64 = true; },
          ZipError::TooLarge},
     };
     for (const Case& c : cases) {

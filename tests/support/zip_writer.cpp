@@ -68,13 +68,13 @@ std::string unicodePathField(const std::string& raw, const std::string& utf8, bo
     return field;
 }
 
-ZipImage writeZip(const ZipSpec& spec)
+ZipImage writeZip(const ZipPlan& plan)
 {
     ZipImage image;
     std::string& out = image.bytes;
     std::string central;
     std::vector<size_t> centralAt;
-    for (const ZipFileSpec& file : spec.files) {
+    for (const ZipFileSpec& file : plan.files) {
         const std::string packed = file.method == 8 ? deflated(file.data) : file.data;
         const uint32_t crc =
             uint32_t(crc32(0, reinterpret_cast<const Bytef*>(file.data.data()), uInt(file.data.size()))) ^ file.crcFlip;
@@ -147,46 +147,46 @@ ZipImage writeZip(const ZipSpec& spec)
     for (size_t at : centralAt)
         image.centralAt.push_back(centralOffset + at);
     out += central;
-    const uint64_t count = spec.files.size();
-    if (spec.zip64End) {
+    const uint64_t count = plan.files.size();
+    if (plan.zip64End) {
         const uint64_t end64At = out.size();
         add32(out, 0x06064B50);
         add64(out, 44);
         add16(out, 45);
         add16(out, 45);
-        add32(out, spec.disk);
-        add32(out, spec.disk);
+        add32(out, plan.disk);
+        add32(out, plan.disk);
         add64(out, count);
         add64(out, count);
         add64(out, central.size());
         add64(out, centralOffset);
         add32(out, 0x07064B50);
-        add32(out, spec.disk);
+        add32(out, plan.disk);
         add64(out, end64At);
-        add32(out, spec.disk + 1);
+        add32(out, plan.disk + 1);
     }
     image.endAt = out.size();
     add32(out, 0x06054B50);
-    add16(out, spec.disk);
-    add16(out, spec.disk);
-    add16(out, spec.zip64End ? 0xFFFF : uint16_t(count));
-    add16(out, spec.zip64End ? 0xFFFF : uint16_t(count));
-    add32(out, spec.zip64End ? 0xFFFFFFFF : uint32_t(central.size()));
-    add32(out, spec.zip64End ? 0xFFFFFFFF : uint32_t(centralOffset));
+    add16(out, plan.disk);
+    add16(out, plan.disk);
+    add16(out, plan.zip64End ? 0xFFFF : uint16_t(count));
+    add16(out, plan.zip64End ? 0xFFFF : uint16_t(count));
+    add32(out, plan.zip64End ? 0xFFFFFFFF : uint32_t(central.size()));
+    add32(out, plan.zip64End ? 0xFFFFFFFF : uint32_t(centralOffset));
     add16(out, 0);
     return image;
 }
 
 std::string zipOf(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    ZipSpec spec;
+    ZipPlan plan;
     for (const auto& file : files) {
         ZipFileSpec entry;
         entry.name = file.first;
         entry.data = file.second;
-        spec.files.push_back(entry);
+        plan.files.push_back(entry);
     }
-    return writeZip(spec).bytes;
+    return writeZip(plan).bytes;
 }
 
 bool MemoryArchive::read(uint64_t offset, uint32_t size, uint8_t* to)

@@ -27,13 +27,13 @@ struct ZipImage {
     size_t endAt;                  // the end record
 };
 
-struct ZipSpec {
+struct ZipPlan {
     std::vector<ZipFileSpec> files;
     bool zip64End = false;
     uint16_t disk = 0; // the number of this disk in the end record
 };
 
-ZipImage writeZip(const ZipSpec& spec);
+ZipImage writeZip(const ZipPlan& plan);
 
 // The common case: these files, deflated.
 std::string zipOf(const std::vector<std::pair<std::string, std::string>>& files);

@@ -12,13 +12,13 @@ failed=0
 # tree NAME FILE:LINE...: a fresh tree; each file gets the lines given for
 # it, separated by "|".
 tree() {
-    local dir=$work/$1 spec file
+    local dir=$work/$1 entry file
     shift
     rm -rf "$dir"
-    for spec in "$@"; do
-        file=$dir/${spec%%:*}
+    for entry in "$@"; do
+        file=$dir/${entry%%:*}
         mkdir -p "$(dirname "$file")"
-        tr '|' '\n' <<<"${spec#*:}" >"$file"
+        tr '|' '\n' <<<"${entry#*:}" >"$file"
     done
 }
 

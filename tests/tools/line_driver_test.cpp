@@ -441,7 +441,7 @@ TEST(LineDriver, ReadsAnArchiveAsTheReaderDoesWhateverItsName)
 
     // Two books: --entries names them in UTF-8 (one in 866, one flagged
     // UTF-8), --entry opens either, and without it the driver asks.
-    ZipSpec spec;
+    ZipPlan plan;
     ZipFileSpec dos;
     dos.name = "\x92\xAE\xAB\xE1\xE2\xAE\xA9/book"; // "Толстой/book" in 866
     dos.data = "first";
@@ -449,8 +449,8 @@ TEST(LineDriver, ReadsAnArchiveAsTheReaderDoesWhateverItsName)
     utf.name = "\xD0\x96.TXT";
     utf.flags = 1u << 11;
     utf.data = "second";
-    spec.files = {dos, utf};
-    const std::string two = writeFile("two.zip", bytesOfString(writeZip(spec).bytes));
+    plan.files = {dos, utf};
+    const std::string two = writeFile("two.zip", bytesOfString(writeZip(plan).bytes));
     const DriverRun entries = run({"--entries", two});
     EXPECT_EQ(entries.status, 0) << entries.err;
     EXPECT_EQ(entries.out, "\xD0\xA2\xD0\xBE\xD0\xBB\xD1\x81\xD1\x82\xD0\xBE\xD0\xB9/book\n\xD0\x96.TXT\n");
@@ -465,26 +465,26 @@ TEST(LineDriver, ReadsAnArchiveAsTheReaderDoesWhateverItsName)
 
 TEST(LineDriver, HostileOrUnopenableArchiveIsStatus2WithTheReason)
 {
-    ZipSpec spec;
+    ZipPlan plan;
     ZipFileSpec file;
     file.name = "book.txt";
     file.data = std::string(4000, 'x');
-    spec.files = {file};
+    plan.files = {file};
     struct Case {
         const char* what;
-        void (*spoil)(ZipSpec&);
+        void (*spoil)(ZipPlan&);
         const char* reason;
     };
     const Case cases[] = {
-        {"bad CRC", [](ZipSpec& s) { s.files[0].crcFlip = 4; }, "damaged"},
-        {"encrypted", [](ZipSpec& s) { s.files[0].flags = 1; }, "encrypted"},
-        {"unknown method", [](ZipSpec& s) { s.files[0].method = 14; }, "unknown method"},
-        {"multi-part", [](ZipSpec& s) { s.disk = 3; }, "several parts"},
-        {"no text book", [](ZipSpec& s) { s.files[0].name = "a.jpg", s.files.push_back(s.files[0]), s.files[1].name = "b.jpg"; },
+        {"bad CRC", [](ZipPlan& s) { s.files[0].crcFlip = 4; }, "damaged"},
+        {"encrypted", [](ZipPlan& s) { s.files[0].flags = 1; }, "encrypted"},
+        {"unknown method", [](ZipPlan& s) { s.files[0].method = 14; }, "unknown method"},
+        {"multi-part", [](ZipPlan& s) { s.disk = 3; }, "several parts"},
+        {"no text book", [](ZipPlan& s) { s.files[0].name = "a.jpg", s.files.push_back(s.files[0]), s.files[1].name = "b.jpg"; },
          "no text books"},
     };
     for (const Case& c : cases) {
-        ZipSpec spoilt = spec;
+        ZipPlan spoilt = plan;
         c.spoil(spoilt);
         const std::string path = writeFile("hostile.zip", bytesOfString(writeZip(spoilt).bytes));
         for (const std::vector<std::string>& args :
