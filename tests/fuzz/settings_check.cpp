@@ -184,7 +184,9 @@ std::string describe(const FixedSettings& s)
         << " levels " << int(s.smoothLevel) << ' ' << int(s.halfScreenLevel) << ' ' << int(s.waveLevel)
         << "; options " << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << s.findEncoding << "; rect "
         << s.restoredRect.left << ' ' << s.restoredRect.top << ' ' << s.restoredRect.right << ' '
-        << s.restoredRect.bottom;
+        << s.restoredRect.bottom << "; comfort " << s.fullScreen << s.nightPage << s.maximizedBeforeFullScreen
+        << " night " << s.night.stored << std::hex << ' ' << s.night.text << ' ' << s.night.background << std::dec
+        << " column " << int(s.fullScreenColumn);
     return out.str();
 }
 
@@ -353,9 +355,24 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
     if (!fault.empty())
         return fault;
     // Bytes another tool set in the reserved fields come back as they were.
+    // The night pair's top bytes (once bit 4 of byte 141 says it is stored)
+    // are dropped as a colour's are, and byte 150 is the column in its range.
+    const bool pairStored = oldSize > 149 && (oldFile[141] & 0x10) != 0;
     for (size_t at = 121; at < 189 && at < oldSize; ++at) {
-        if ((at < 125 || at >= 141) && content[at] != oldFile[at])
+        const bool colourTop = pairStored && (at == 145 || at == 149);
+        if ((at < 125 || at >= 141) && at != 150 && !colourTop && content[at] != oldFile[at])
             return "the save changed reserved byte " + std::to_string(at);
+        if (colourTop && content[at] != 0)
+            return "the night pair kept a palette byte at " + std::to_string(at);
+    }
+    if (oldSize > 150) {
+        const uint8_t was = oldFile[150];
+        const uint8_t now = content[150];
+        uint8_t expected = was == 0 || was == 255 ? was : std::clamp<uint8_t>(was, 30, 200);
+        if (expected == 70)
+            expected = 0;
+        if (now != expected)
+            return "the column byte " + std::to_string(was) + " was written as " + std::to_string(now);
     }
 
     Bytes saved = content;
