@@ -2,8 +2,8 @@
 # Black-box test of reading comfort as a reader uses it: a book opened, F11
 # (the page alone on the whole screen, a centred column), N (the night
 # page), a close in full screen and a start that comes back full screen at
-# night over the same book; Esc gives the window back where it was, N the
-# day page. Judged by Wine's window rectangles, screenshots and the
+# night over the same book; the pop-up menu's item and Esc give the window
+# back where it was, N the day page. Judged by Wine's window rectangles, screenshots and the
 # settings file left behind.
 #
 #   tests/blackbox/comfort.sh EXE [WORKDIR]
@@ -127,6 +127,23 @@ run_all() {
         fail "second start" "mean level $(mean_level "$base/again.png") (see again.png)"
     fi
 
+    # The pop-up menu's second item, by the keys a reader would use in it.
+    focus_on "$win"
+    xdotool mousemove $((SCREEN_W / 2)) $((SCREEN_H / 2)) 2>/dev/null
+    stable shoot "$base/before-menu.png"
+    xdotool click 3 2>/dev/null
+    wait_for 3000 eval 'shoot "$base/menu.png"; ! same "$base/menu.png" "$base/before-menu.png"' ||
+        fail "pop-up menu" "nothing showed after the right button"
+    xdotool key Down Down Return 2>/dev/null
+    if wait_for 5000 eval '[ "$(window_rect "$title")" = "$before" ]'; then
+        ok "pop-up menu 'Выйти из полноэкранного режима': the window back at $before"
+    else
+        shoot "$base/popup.png"
+        fail "pop-up menu" "the window is at $(window_rect "$title"), not $before (see popup.png)"
+    fi
+    press F11
+    wait_for 5000 eval '[ "$(window_rect "$title")" = "0 0 $SCREEN_W $SCREEN_H" ]' ||
+        fail "F11 again" "the window is at $(window_rect "$title")"
     press Escape
     if wait_for 5000 eval '[ "$(window_rect "$title")" = "$before" ]'; then
         ok "Esc: the window back at $before"
