@@ -53,6 +53,8 @@ class Comfort : public zb::BookTest {
 protected:
     void TearDown() override
     {
+        if (gAutoScroll.autoScrollRunning)
+            zb::command(IDM_AUTOSCROLL);
         if (gFullScreen.on)
             zb::command(IDM_FULLSCREEN);
         if (gNight.on)
@@ -238,6 +240,29 @@ TEST_F(Comfort, AStepLaysTheTextOutAgainWithTheReadingLineOnTop)
     zb::command(IDM_ACCEL_FONT_SMALLER);
     EXPECT_EQ(gViewport.lineHeight.load(), lineHeight);
     EXPECT_EQ(gViewport.topLine.load(), lineHolding(reading));
+}
+
+TEST_F(Comfort, ARunningAutoScrollGoesOnAtItsSpeedThroughAStep)
+{
+    openNew("шрифт.txt", zw::paragraphs(300, 12));
+    std::strcpy(gFont.description.lfFaceName, "Arial");
+    gFont.description.lfHeight = -16;
+    recreateFont();
+    relayout();
+    zb::command(IDM_AUTOSCROLL);
+    ASSERT_TRUE(gAutoScroll.autoScrollRunning);
+    const uint32_t level = gAutoScroll.speedLevel;
+    ASSERT_TRUE(zw::pumpUntil([] { return gViewport.firstLineY != kTopMargin || gViewport.topLine > 0; }, 5000));
+    zb::command(IDM_ACCEL_FONT_BIGGER);
+    EXPECT_EQ(gFont.description.lfHeight, -19);
+    EXPECT_TRUE(gAutoScroll.autoScrollRunning);
+    EXPECT_EQ(gAutoScroll.speedLevel.load(), level);
+    const uint32_t top = gViewport.topLine;
+    const int32_t y = gViewport.firstLineY;
+    EXPECT_TRUE(zw::pumpUntil([&] { return gViewport.topLine != top || gViewport.firstLineY != y; }, 5000))
+        << "the page goes on moving";
+    zb::command(IDM_AUTOSCROLL);
+    EXPECT_FALSE(gAutoScroll.autoScrollRunning);
 }
 
 TEST_F(Comfort, CtrlWithTheWheelStepsTheFontOneNotchAStepAndNeverScrolls)
