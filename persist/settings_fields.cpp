@@ -77,9 +77,11 @@ void Reader::operator()(const ReservedValue& row, uint8_t& value) const
 
 void Reader::operator()(const ColourPair& row, StoredPair& pair) const
 {
-    if (!holds(row.flagAt, 1))
+    // The flag and the pair are one field: a file that ends inside it keeps
+    // the pair as it is.
+    if (!holds(row.flagAt, 1) || !holds(row.at, row.size))
         return;
-    pair.stored = (bytes_[row.flagAt] & row.bit) != 0 && holds(row.at, row.size);
+    pair.stored = (bytes_[row.flagAt] & row.bit) != 0;
     pair.text = pair.stored ? dwordAt(bytes_ + row.at) & 0x00FFFFFF : row.builtInText;
     pair.background = pair.stored ? dwordAt(bytes_ + row.at + 4) & 0x00FFFFFF : row.builtInBackground;
 }

@@ -110,7 +110,8 @@ struct ReservedValue {
 
 // A second pair of colours in reserved bytes, text at `at` and background
 // behind it, read only when `bit` of the flag byte says it was stored;
-// otherwise the pair keeps its built-in colours and its bytes are carried.
+// otherwise the pair has its built-in colours and its bytes are carried.
+// The bit is written as the pair stands: set once it is stored.
 struct ColourPair {
     uint32_t at;
     uint32_t flagAt;

@@ -355,15 +355,21 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
     if (!fault.empty())
         return fault;
     // Bytes another tool set in the reserved fields come back as they were.
-    // The night pair's top bytes (once bit 4 of byte 141 says it is stored)
-    // are dropped as a colour's are, and byte 150 is the column in its range.
-    const bool pairStored = oldSize > 149 && (oldFile[141] & 0x10) != 0;
+    // Bit 4 of byte 141 and bytes 142 to 149 are the night pair once the
+    // save stores it (its colours' top bytes dropped); a file that ends
+    // inside the pair had none, and bit 4 then says what the save holds.
+    // Byte 150 is the column in its range.
+    const bool pairHeld = oldSize >= 150;
+    const bool pairSaved = (content[141] & 0x10) != 0;
+    if (pairHeld && oldSize > 141 && ((content[141] ^ oldFile[141]) & 0x10) != 0)
+        return "the save changed bit 4 of byte 141";
     for (size_t at = 121; at < 189 && at < oldSize; ++at) {
-        const bool colourTop = pairStored && (at == 145 || at == 149);
-        if ((at < 125 || at >= 141) && at != 150 && !colourTop && content[at] != oldFile[at])
+        const bool pair = pairSaved && at >= 142 && at < 150;
+        const bool mask141 = at == 141 && ((content[at] ^ oldFile[at]) & ~0x10) == 0;
+        if ((at < 125 || at >= 141) && at != 150 && !pair && !mask141 && content[at] != oldFile[at])
             return "the save changed reserved byte " + std::to_string(at);
-        if (colourTop && content[at] != 0)
-            return "the night pair kept a palette byte at " + std::to_string(at);
+        if (pair && pairHeld && (at == 145 || at == 149 ? content[at] != 0 : content[at] != oldFile[at]))
+            return "the save changed the night pair's byte " + std::to_string(at);
     }
     if (oldSize > 150) {
         const uint8_t was = oldFile[150];

@@ -490,12 +490,26 @@ TEST(SettingsFile, TheReadingComfortSettingsLiveInReservedBytes)
         EXPECT_EQ(int(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent)[150]), int(row.written))
             << int(row.stored);
     }
-    // A file that ends inside the pair keeps the defaults and is not read past.
+    // A file that ends inside the pair is not read past: the pair stays as
+    // it was, and the save says so in bit 4 (the file had no pair to carry).
     Bytes cut = sampleFile();
-    cut[141] = 0x10;
+    cut[141] = 0x10 | 0x04;
     cut.resize(147);
-    EXPECT_FALSE(load(cut).fixed.night.stored);
-    EXPECT_EQ(load(cut).fixed.night.text, 0x00BEBEBEu);
+    Loaded shortFile = load(cut);
+    EXPECT_FALSE(shortFile.fixed.night.stored);
+    EXPECT_EQ(shortFile.fixed.night.text, 0x00BEBEBEu);
+    EXPECT_TRUE(shortFile.fixed.nightPage);
+    EXPECT_EQ(int(buildSettingsFile(shortFile.file, shortFile.fixed, shortFile.recent)[141]), 0x04);
+    Loaded held;
+    held.fixed.night = {true, 0x00010203, 0x00040506};
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[cut.size()]);
+    std::memcpy(exact.get(), cut.data(), cut.size());
+    readSettingsImage(held.file, exact.get(), uint32_t(cut.size()), held.fixed, held.recent);
+    EXPECT_TRUE(held.fixed.night.stored) << "a pair the file does not hold is kept";
+    EXPECT_EQ(held.fixed.night.background, 0x00040506u);
+    const Bytes written = buildSettingsFile(held.file, held.fixed, held.recent);
+    EXPECT_EQ(int(written[141]), 0x14);
+    EXPECT_EQ(dwordIn(written, 146), 0x00040506u);
 }
 
 // The reader's choice of encoding rides in the record's reserved dword;
