@@ -1,6 +1,6 @@
 // Wave: the page is a ring of rows, overwritten one row per period with the
-// next line of the book; a thin black separator marks the seam. The rows
-// are written on the main thread.
+// next line of the book; a thin separator marks the seam (black, the text
+// colour at night). The rows are written on the main thread.
 #include "autoscroll/wave.h"
 
 #include "autoscroll/autoscroll_state.h"
@@ -8,6 +8,7 @@
 #include "base/app.h"
 #include "view/document.h"
 #include "view/font.h"
+#include "view/night_page.h"
 #include "view/paint_guard.h"
 #include "view/view_window.h"
 #include "view/viewport.h"
@@ -17,12 +18,13 @@ namespace {
 
 constexpr int kSeparatorInset = 3;
 
-void drawSeparator(COLORREF colour)
+// Drawn, or wiped in the background colour when `shown` is false.
+void drawSeparator(bool shown)
 {
-    if (colour != RGB(0, 0, 0) && !gAutoScroll.separatorShown)
+    if (!shown && !gAutoScroll.separatorShown)
         return;
-    gAutoScroll.separatorShown = colour == RGB(0, 0, 0);
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    gAutoScroll.separatorShown = shown;
+    HPEN pen = CreatePen(PS_SOLID, 1, shown ? separatorColour() : gFont.backgroundColor);
     HGDIOBJ previous = SelectObject(gFont.viewDc, pen);
     const POINT points[2] = {{gAutoScroll.waveSeparator[0].x, gAutoScroll.waveSeparator[0].y},
                              {gAutoScroll.waveSeparator[1].x, gAutoScroll.waveSeparator[1].y}};
@@ -33,11 +35,11 @@ void drawSeparator(COLORREF colour)
 
 void moveSeparator(int y)
 {
-    drawSeparator(gFont.backgroundColor);
+    drawSeparator(false);
     const int width = int(gViewport.viewWidth);
     gAutoScroll.waveSeparator[0] = {kSeparatorInset, y};
     gAutoScroll.waveSeparator[1] = {width - kSeparatorInset, y};
-    drawSeparator(RGB(0, 0, 0));
+    drawSeparator(true);
 }
 
 // Wipes a row and writes a line of the text into it.
@@ -126,7 +128,7 @@ void waveStepBack()
         gAutoScroll.waveRow = 1;
         gAutoScroll.waveNextLine = gViewport.visibleLines.load();
         InvalidateRect(gApp.view, nullptr, FALSE);
-        drawSeparator(gFont.backgroundColor);
+        drawSeparator(false);
         return;
     }
     if (gAutoScroll.waveRow == 0)

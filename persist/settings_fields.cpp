@@ -67,7 +67,23 @@ void Reader::operator()(const ReservedValue& row, uint8_t& value) const
     if (!holds(row.at, row.size))
         return;
     const uint8_t stored = bytes_[row.at];
-    value = stored == 0 ? row.builtIn : std::min(stored, row.top);
+    if (stored == 0)
+        value = row.builtIn;
+    else if (row.beyond != 0 && stored >= row.beyond)
+        value = row.beyond;
+    else
+        value = std::clamp(stored, row.low, row.top);
+}
+
+void Reader::operator()(const ColourPair& row, StoredPair& pair) const
+{
+    // The flag and the pair are one field: a file that ends inside it keeps
+    // the pair as it is.
+    if (!holds(row.flagAt, 1) || !holds(row.at, row.size))
+        return;
+    pair.stored = (bytes_[row.flagAt] & row.bit) != 0;
+    pair.text = pair.stored ? dwordAt(bytes_ + row.at) & 0x00FFFFFF : row.builtInText;
+    pair.background = pair.stored ? dwordAt(bytes_ + row.at + 4) & 0x00FFFFFF : row.builtInBackground;
 }
 
 void Writer::operator()(const Constant& row) const
@@ -128,6 +144,15 @@ void Writer::operator()(const ReservedBit& row, bool on) const
 void Writer::operator()(const ReservedValue& row, uint8_t value) const
 {
     out_[row.at] = value == row.builtIn ? 0 : value;
+}
+
+void Writer::operator()(const ColourPair& row, const StoredPair& pair) const
+{
+    out_[row.flagAt] = uint8_t((out_[row.flagAt] & ~row.bit) | (pair.stored ? row.bit : 0));
+    if (!pair.stored)
+        return;
+    putDwordAt(out_ + row.at, pair.text);
+    putDwordAt(out_ + row.at + 4, pair.background);
 }
 
 } // namespace field

@@ -95,14 +95,30 @@ struct ReservedBit {
 
 // Values not yet written.
 
-// A setting kept in a reserved byte, 1 .. top: the byte is 0 in every file
+// A setting kept in a reserved byte, low .. top: the byte is 0 in every file
 // written before it, which means "not set" and reads as builtIn; the
-// built-in value is written back as that 0.
+// built-in value is written back as that 0. A `beyond` other than 0 is one
+// more value above top that reads as itself.
 struct ReservedValue {
     uint32_t at;
     uint8_t builtIn;
     uint8_t top;
+    uint8_t low = 1;
+    uint8_t beyond = 0;
     static constexpr uint32_t size = 1;
+};
+
+// A second pair of colours in reserved bytes, text at `at` and background
+// behind it, read only when `bit` of the flag byte says it was stored;
+// otherwise the pair has its built-in colours and its bytes are carried.
+// The bit is written as the pair stands: set once it is stored.
+struct ColourPair {
+    uint32_t at;
+    uint32_t flagAt;
+    uint8_t bit;
+    uint32_t builtInText;
+    uint32_t builtInBackground;
+    static constexpr uint32_t size = 8;
 };
 
 // Takes each field that lies wholly inside the bytes; a field the bytes do
@@ -125,6 +141,7 @@ public:
     void operator()(const OptionBit& row, bool& on) const;
     void operator()(const ReservedBit& row, bool& on) const;
     void operator()(const ReservedValue& row, uint8_t& value) const;
+    void operator()(const ColourPair& row, StoredPair& pair) const;
 
 private:
     bool holds(uint64_t at, uint64_t length) const { return at <= size_ && length <= size_ - at; }
@@ -152,6 +169,7 @@ public:
     void operator()(const OptionBit& row, bool on) const;
     void operator()(const ReservedBit& row, bool on) const;
     void operator()(const ReservedValue& row, uint8_t value) const;
+    void operator()(const ColourPair& row, const StoredPair& pair) const;
 
 private:
     uint8_t* out_;
@@ -169,6 +187,12 @@ public:
         mark(row.at, row.size);
     }
     void operator()(const ReservedBit&, bool) {}
+    // Its bytes are the pair's once it is stored; its flag is a bit.
+    void operator()(const ColourPair& row, const StoredPair& pair)
+    {
+        if (pair.stored)
+            mark(row.at, row.size);
+    }
 
     bool owns(uint32_t at) const { return owned_[at]; }
 

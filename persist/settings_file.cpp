@@ -20,7 +20,8 @@ const uint8_t kNameField[12] = {0xD1, 0xF2, 0xE0, 0xED, 0xE4, 0xE0, 0xF0, 0xF2, 
 
 // The fixed part, one row a field: the read and the save both go through
 // it. Offsets 121 to 124 and 141 to 188 are reserved: no row owns them but
-// for bit 0 of byte 141, so they come back from the file last read.
+// for bits 0 to 4 of byte 141, the night pair (142 to 149) once stored and
+// byte 150, so the rest come back from the file last read.
 const auto kFixedPart = [](auto& settings, auto&& row) {
     row(field::Constant{0, kMagic, sizeof kMagic});
     row(field::Constant{13, kConstants, sizeof kConstants});
@@ -39,6 +40,11 @@ const auto kFixedPart = [](auto& settings, auto&& row) {
     row(field::Rect{125}, settings.restoredRect);
     // Clear in every file written before the option.
     row(field::ReservedBit{141, 1, field::SetWhen::Off}, settings.findEncoding);
+    row(field::ReservedBit{141, 2, field::SetWhen::On}, settings.fullScreen);
+    row(field::ReservedBit{141, 4, field::SetWhen::On}, settings.nightPage);
+    row(field::ReservedBit{141, 8, field::SetWhen::On}, settings.maximizedBeforeFullScreen);
+    row(field::ColourPair{142, 141, 16, kNightText, kNightBackground}, settings.night);
+    row(field::ReservedValue{150, kColumnBuiltIn, kColumnMost, kColumnLeast, kWholeWidth}, settings.fullScreenColumn);
 };
 
 constexpr uint32_t kRecordHeadMin = 12; // head length, offset, size

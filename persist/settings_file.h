@@ -41,6 +41,21 @@ struct WindowRect {
     int32_t bottom;
 };
 
+// A pair of colours kept only once the reader has changed it.
+struct StoredPair {
+    bool stored;
+    uint32_t text;
+    uint32_t background;
+};
+
+constexpr uint32_t kNightText = 0x00BEBEBE;       // RGB(190, 190, 190)
+constexpr uint32_t kNightBackground = 0x00161616; // RGB(22, 22, 22)
+// The full-screen column in average letters; kWholeWidth for no column.
+constexpr uint8_t kColumnBuiltIn = 70;
+constexpr uint8_t kColumnLeast = 30;
+constexpr uint8_t kColumnMost = 200;
+constexpr uint8_t kWholeWidth = 255;
+
 // What the fixed part holds, starting from the built-in values. The font
 // starts all zero: without a file the font Part supplies its default.
 struct FixedSettings {
@@ -57,6 +72,13 @@ struct FixedSettings {
     bool startMaximized = false;
     bool findEncoding = true; // bit 0 of byte 141, set when off
     WindowRect restoredRect{0, 0, 600, 300};
+    // Byte 141's bits 1 to 4, the night pair and the column: a file written
+    // before them (all zero) means a window in day colours.
+    bool fullScreen = false;
+    bool nightPage = false;
+    bool maximizedBeforeFullScreen = false;
+    StoredPair night{false, kNightText, kNightBackground};
+    uint8_t fullScreenColumn = kColumnBuiltIn;
 };
 
 // The working state of the settings file, owned by the persistence code.

@@ -26,6 +26,7 @@
 #define IDC_SET_SMOOTH_NEWLINE  111
 #define IDC_SET_SCROLL_GROUP    120
 #define IDC_SET_AUTO_OPEN       130
+#define IDC_SET_COLUMN          140
 
 // Menu commands.
 #define IDM_EXIT                101
@@ -48,9 +49,14 @@
 #define IDM_FIND                172
 #define IDM_FIND_NEXT           173
 #define IDM_FIND_PREVIOUS       174
+#define IDM_FULLSCREEN          175
+#define IDM_NIGHT               176
+#define IDM_FONT_BIGGER         177
+#define IDM_FONT_SMALLER        178
 #define IDM_HELP                198
 #define IDM_ABOUT               199
 #define IDM_POPUP_AUTOSCROLL    900
+#define IDM_POPUP_LEAVE_FULLSCREEN 901
 
 // Accelerator twins of the menu commands.
 #define IDM_ACCEL_OPEN          303
@@ -65,6 +71,10 @@
 #define IDM_ACCEL_FIND          372
 #define IDM_ACCEL_FIND_NEXT     373
 #define IDM_ACCEL_FIND_PREVIOUS 374
+#define IDM_ACCEL_FULLSCREEN    375
+#define IDM_ACCEL_NIGHT         376
+#define IDM_ACCEL_FONT_BIGGER   377
+#define IDM_ACCEL_FONT_SMALLER  378
 #define IDM_ACCEL_HELP          398
 
 // Toolbar panel controls.

@@ -22,6 +22,7 @@
 #include "shell/command_line.h"
 #include "shell/ctl3d.h"
 #include "shell/dropped_files.h"
+#include "shell/full_screen.h"
 #include "shell/help.h"
 #include "shell/pending_open.h"
 #include "shell/recent_menu.h"
@@ -29,12 +30,14 @@
 #include "shell/settings_dialog.h"
 #include "shell/single_copy.h"
 #include "shell/toolbar.h"
+#include "shell/view_menu.h"
 #include "shell/welcome.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
 #include "view/goto_dialog.h"
 #include "view/navigation.h"
+#include "view/night_page.h"
 #include "view/resize.h"
 #include "view/view_window.h"
 
@@ -76,6 +79,10 @@ void reencode(WORD command)
 }
 
 void findEncoding(WORD) { toggleFindEncoding(); }
+void night(WORD) { onNightCommand(); }
+void fullScreen(WORD) { toggleFullScreen(); }
+void fontBigger(WORD) { onFontStep(true); }
+void fontSmaller(WORD) { onFontStep(false); }
 void settings(WORD) { runSettingsDialog(); }
 void about(WORD) { runAboutBox(); }
 void help(WORD) { openHelp(); }
@@ -93,6 +100,16 @@ void oneAtATime(WORD command)
     Command(command);
     releaseAutoScroll();
     SetFocus(gApp.mainWindow);
+}
+
+// A command that opens nothing but changes the page under a dialog's feet:
+// refused while a dialog or message box is up, and nothing else held.
+template <void (*Command)(WORD)>
+void notUnderDialog(WORD command)
+{
+    const ModalTurn turn;
+    if (turn.granted())
+        Command(command);
 }
 
 struct CommandRoute {
@@ -132,6 +149,15 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_HELP, IDM_HELP, oneAtATime<help>},
     {IDM_ACCEL_HELP, IDM_ACCEL_HELP, oneAtATime<help>},
     {IDM_ABOUT, IDM_ABOUT, oneAtATime<about>},
+    {IDM_FULLSCREEN, IDM_FULLSCREEN, notUnderDialog<fullScreen>},
+    {IDM_ACCEL_FULLSCREEN, IDM_ACCEL_FULLSCREEN, notUnderDialog<fullScreen>},
+    {IDM_POPUP_LEAVE_FULLSCREEN, IDM_POPUP_LEAVE_FULLSCREEN, notUnderDialog<fullScreen>},
+    {IDM_NIGHT, IDM_NIGHT, notUnderDialog<night>},
+    {IDM_ACCEL_NIGHT, IDM_ACCEL_NIGHT, notUnderDialog<night>},
+    {IDM_FONT_BIGGER, IDM_FONT_BIGGER, notUnderDialog<fontBigger>},
+    {IDM_ACCEL_FONT_BIGGER, IDM_ACCEL_FONT_BIGGER, notUnderDialog<fontBigger>},
+    {IDM_FONT_SMALLER, IDM_FONT_SMALLER, notUnderDialog<fontSmaller>},
+    {IDM_ACCEL_FONT_SMALLER, IDM_ACCEL_FONT_SMALLER, notUnderDialog<fontSmaller>},
 };
 
 bool onTimer(WPARAM timer)
@@ -145,6 +171,9 @@ bool onTimer(WPARAM timer)
         return true;
     case kLostDesktopTimer:
         onLostDesktopTimer(gApp.mainWindow);
+        return true;
+    case kFullScreenTimer:
+        onFullScreenTimer();
         return true;
     default:
         return false;
@@ -176,6 +205,14 @@ void onKeyDown(WPARAM key)
     case VK_NUMPAD0:
         routeCommand(IDM_AUTOSCROLL);
         return;
+    case VK_ESCAPE:
+        // Only full screen takes Esc; elsewhere it goes on as before.
+        if (gFullScreen.on) {
+            routeCommand(IDM_FULLSCREEN);
+            return;
+        }
+        onNavigationKey(key);
+        return;
     default:
         onNavigationKey(key);
         return;
@@ -189,6 +226,7 @@ void onCreate(HWND window)
     installCommandRouter(routeCommand);
     installViewHooks();
     registerViewClass(gApp.instance);
+    registerStatusStripClass(gApp.instance);
 
     RECT client = {};
     GetClientRect(window, &client);
@@ -202,6 +240,7 @@ void onCreate(HWND window)
                                      client.bottom, window, reinterpret_cast<HMENU>(IDC_SCROLLBAR), gApp.instance,
                                      nullptr);
     UpdateWindow(gApp.scrollBar);
+    createStatusStrip(window);
 
     // No book yet: ANSI shows checked from the start.
     showEncodingMarks();
@@ -210,6 +249,8 @@ void onCreate(HWND window)
     setDefaultFontDescription();
     loadSettings();
     setUpFont();
+    showTitleBarForPage();
+    showViewMarks();
     showWelcomeText();
     updateRecentFiles(gBook.currentPath);
     SetFocus(window);
@@ -273,7 +314,11 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         onLayoutFailed();
         return 0;
     case WM_MOUSEWHEEL:
-        onWheel(wParam);
+        // With Ctrl the wheel sizes the font and never also scrolls.
+        if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL)
+            onCtrlWheel(short(HIWORD(wParam)));
+        else
+            onWheel(wParam);
         return 0;
     case WM_VSCROLL:
         onVerticalScroll(wParam);
@@ -281,6 +326,10 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
     case WM_KEYDOWN:
         onKeyDown(wParam);
         return 0;
+    case WM_SETCURSOR:
+        if (onFullScreenSetCursor())
+            return TRUE;
+        break;
     case UM_HALFSHIFT:
         return onHalfShift(wParam, lParam);
     case UM_FRAMESHOW:

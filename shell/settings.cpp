@@ -18,7 +18,10 @@
 #include "persist/settings_file.h"
 #include "res/resource.h"
 #include "shell/book.h"
+#include "shell/full_screen.h"
+#include "shell/view_menu.h"
 #include "view/font.h"
+#include "view/night_page.h"
 #include "view/paint_guard.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -69,8 +72,13 @@ template <class Settings, class Pair>
 void eachSetting(Settings& fixed, Pair&& pair)
 {
     pair(fixed.font, gFont.description);
-    pair(fixed.textColor, gFont.textColor);
-    pair(fixed.backgroundColor, gFont.backgroundColor);
+    // First, so that the pairs below are found where the state read puts them.
+    pair(fixed.nightPage, gNight.on);
+    pair(fixed.textColor, dayText());
+    pair(fixed.backgroundColor, dayBackground());
+    pair(fixed.night.stored, gNight.pairStored);
+    pair(fixed.night.text, nightText());
+    pair(fixed.night.background, nightBackground());
     pair(fixed.scrollMode, gAutoScroll.scrollMode);
     pair(fixed.smoothLevel, gAutoScroll.smoothLevel);
     pair(fixed.halfScreenLevel, gAutoScroll.halfScreenLevel);
@@ -80,6 +88,7 @@ void eachSetting(Settings& fixed, Pair&& pair)
     pair(fixed.instantHalfShift, gAutoScroll.instantHalfShift);
     pair(fixed.startMaximized, gOptions.startMaximized);
     pair(fixed.findEncoding, gOptions.findEncoding);
+    pair(fixed.fullScreenColumn, gOptions.fullScreenColumn);
 }
 
 FixedSettings currentSettings()
@@ -116,10 +125,13 @@ void applyAfterStart(ScrollMode runningMode)
     {
         MainThreadPaintHold hold;
         SetTextColor(gFont.viewDc, gFont.textColor);
+        SetBkColor(gFont.viewDc, gFont.backgroundColor);
         recreateFont();
         relayout();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
+    showTitleBarForPage();
+    showViewMarks();
     if (gAutoScroll.scrollMode != runningMode) {
         applyModeChange();
     } else {
@@ -140,6 +152,9 @@ void applyFixedPart(const FixedSettings& fixed)
         applyAfterStart(runningMode);
         return;
     }
+    gOptions.startFullScreen = fixed.fullScreen;
+    // Closed in full screen, the window it came from may have been maximised.
+    gOptions.startMaximized = fixed.startMaximized || (fixed.fullScreen && fixed.maximizedBeforeFullScreen);
     gAutoScroll.speedLevel = clampLevel(fixed.scrollMode, rememberedLevel(fixed.scrollMode));
     // The panel starts with the Smooth range; only the other modes change it.
     if (fixed.scrollMode != ScrollMode::Smooth)
@@ -298,8 +313,15 @@ void saveSettings()
     GetWindowPlacement(gApp.mainWindow, &placement);
     // A minimised window counts as not maximised.
     gOptions.startMaximized = placement.showCmd == SW_SHOWMAXIMIZED;
+    // In full screen the window that comes back is the one from before.
+    if (gFullScreen.on) {
+        placement = gFullScreen.before;
+        gOptions.startMaximized = gFullScreen.wasMaximized;
+    }
 
     FixedSettings fixed = currentSettings();
+    fixed.fullScreen = gFullScreen.on;
+    fixed.maximizedBeforeFullScreen = gFullScreen.on && gFullScreen.wasMaximized;
     const RECT& normal = placement.rcNormalPosition;
     fixed.restoredRect = {normal.left, normal.top, normal.right, normal.bottom};
 
@@ -335,4 +357,6 @@ void applyStartPlacement()
     // system has brought onto a monitor), so on that place's monitor.
     if (gOptions.startMaximized && gPlacementLoaded)
         ShowWindow(gApp.mainWindow, SW_MAXIMIZE);
+    if (gOptions.startFullScreen && gPlacementLoaded)
+        enterFullScreen();
 }

@@ -2,11 +2,15 @@
 // it keeps.
 #pragma once
 
+#include <cstdint>
+
 struct Options {
     bool autoOpenLast = true;
     bool smoothNewLine = false; // kept, edited and saved; nothing else reads it
     bool startMaximized = false;
     bool findEncoding = true;
+    uint8_t fullScreenColumn = 70; // letters, 255 the whole width
+    bool startFullScreen = false;  // the last run closed in full screen
 };
 
 extern Options gOptions;
@@ -23,5 +27,6 @@ bool loadSettings();
 void saveSettings();
 
 // After creation: the window, placed at the restored rectangle the file
-// gave, is maximised when startMaximized is set.
+// gave, is maximised when startMaximized is set, then made full screen on
+// that monitor when the last run closed in full screen.
 void applyStartPlacement();

@@ -6,8 +6,11 @@
 #include "autoscroll/speed_controls.h"
 #include "autoscroll/speed_levels.h"
 #include "base/app.h"
+#include "persist/settings_file.h"
 #include "res/resource.h"
+#include "shell/full_screen.h"
 #include "shell/settings.h"
+#include "view/goto_dialog.h"
 
 namespace {
 
@@ -31,6 +34,20 @@ void loadControls(HWND dialog)
     check(dialog, IDC_SET_AUTO_OPEN, gOptions.autoOpenLast);
     check(dialog, IDC_SET_SMOOTH_NEWLINE, gOptions.smoothNewLine);
     check(dialog, IDC_SET_INSTANT_SHIFT, gAutoScroll.instantHalfShift);
+    const uint8_t column = gOptions.fullScreenColumn;
+    SetDlgItemInt(dialog, IDC_SET_COLUMN, column == kWholeWidth ? 0 : column, FALSE);
+}
+
+// The column box: 0 (the whole width) or 30 to 200 letters, digits only;
+// -1 for anything else.
+int readColumn(HWND dialog)
+{
+    char text[5] = {};
+    GetDlgItemTextA(dialog, IDC_SET_COLUMN, text, sizeof text);
+    const int value = parseGoToText(text);
+    if (value == 0)
+        return kWholeWidth;
+    return value >= kColumnLeast && value <= kColumnMost ? value : -1;
 }
 
 void storeControls(HWND dialog)
@@ -54,6 +71,14 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
+            // Wrong input keeps the dialog open, as the go-to dialog does.
+            const int column = readColumn(dialog);
+            if (column < 0) {
+                SetFocus(GetDlgItem(dialog, IDC_SET_COLUMN));
+                SendDlgItemMessageA(dialog, IDC_SET_COLUMN, EM_SETSEL, 0, -1);
+                return TRUE;
+            }
+            gOptions.fullScreenColumn = uint8_t(column);
             storeControls(dialog);
             InvalidateRect(gApp.view, nullptr, FALSE);
             EndDialog(dialog, 0);
@@ -84,4 +109,5 @@ void runSettingsDialog()
         applyModeChange();
     else
         applyModeToSlider();
+    fullScreenColumnChanged();
 }

@@ -7,6 +7,7 @@
 #include "base/app.h"
 #include "view/document.h"
 #include "view/find.h"
+#include "view/night_page.h"
 #include "view/paint_guard.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -113,8 +114,60 @@ void chooseFont()
     dropFoundText();
     {
         MainThreadPaintHold hold;
+        if (choice.rgbColors != gFont.textColor)
+            shownPairEdited();
         gFont.textColor = choice.rgbColors;
         SetTextColor(gFont.viewDc, gFont.textColor);
+        recreateFont();
+        relayout();
+    }
+    InvalidateRect(gApp.view, nullptr, FALSE);
+}
+
+namespace {
+
+// The sizes of the font dialog's list, in points.
+constexpr int kListedPoints[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+// The character height of a listed size at 96 DPI, as the dialog gives it.
+int listedHeight(int points)
+{
+    return MulDiv(points, 96, 72);
+}
+
+} // namespace
+
+int nextListedHeight(int height, bool bigger)
+{
+    int found = 0;
+    for (const int points : kListedPoints) {
+        const int listed = listedHeight(points);
+        if (bigger && listed > height)
+            return listed;
+        if (!bigger && listed < height)
+            found = listed;
+    }
+    return found;
+}
+
+void stepFontSize(bool bigger)
+{
+    // A height of 0 or a cell height (positive) is read from the font drawn.
+    const LOGFONTA drawn = viewFontAsDrawn();
+    const int height = gFont.description.lfHeight < 0 ? -gFont.description.lfHeight : -drawn.lfHeight;
+    const int next = nextListedHeight(height, bigger);
+    if (next == 0)
+        return;
+    LOGFONTA stepped = gFont.description;
+    // A fresh description gets the face drawn, as the dialog would give it;
+    // a named face stays as written, whatever the mapper put in its place.
+    if (stepped.lfFaceName[0] == 0)
+        std::memcpy(stepped.lfFaceName, drawn.lfFaceName, sizeof stepped.lfFaceName);
+    stepped.lfHeight = -next;
+    gFont.description = stepped;
+    dropFoundText();
+    {
+        MainThreadPaintHold hold;
         recreateFont();
         relayout();
     }
@@ -137,6 +190,8 @@ void chooseBackground()
 
 void setBackgroundColour(COLORREF colour)
 {
+    if (colour != gFont.backgroundColor)
+        shownPairEdited();
     gFont.backgroundColor = colour;
     InvalidateRect(gApp.view, nullptr, FALSE);
 }

@@ -26,6 +26,14 @@ void measureFont();
 // caller keeps the timer's steps off the page and lays the text out again.
 void recreateFont();
 
+// The character height (pixels at 96 DPI) of the font dialog's listed size
+// next to `height` in that direction; 0 past either end.
+int nextListedHeight(int height, bool bigger);
+// Ctrl+plus and Ctrl+minus: the view's font one listed size bigger or
+// smaller, laid out again at once with the reading line on top; at either
+// end nothing happens.
+void stepFontSize(bool bigger);
+
 // The font and background commands; each does nothing when cancelled.
 void chooseFont();
 void chooseBackground();

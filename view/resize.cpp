@@ -18,6 +18,12 @@ constexpr int kScrollBarWidth = 20;
 
 void placeChildren(int width, int height)
 {
+    if (gResize.fullScreen) {
+        const int page = height > gResize.stripHeight ? height - gResize.stripHeight : 0;
+        MoveWindow(gApp.view, 0, 0, width, page, TRUE);
+        MoveWindow(gResize.statusStrip, 0, page, width, height - page, TRUE);
+        return;
+    }
     // A window smaller than the panel and the scroll bar gives empty children.
     const int below = height > kPanelHeight ? height - kPanelHeight : 0;
     const int left = width > kScrollBarWidth ? width - kScrollBarWidth : 0;

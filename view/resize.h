@@ -29,6 +29,11 @@ struct ResizeState {
     DWORD lastLayoutTick;     // GetTickCount of the drag's last layout
     bool failureShown;        // the message was shown for the book on screen
     bool failureOwed;         // it came while another dialog was up
+    // Full screen: the page over the whole window but for the status strip
+    // along its bottom; the panel and the scroll bar are hidden.
+    bool fullScreen;
+    HWND statusStrip;
+    int stripHeight;
 };
 
 extern ResizeState gResize;

@@ -10,6 +10,7 @@
 #include "view/font.h"
 #include "view/navigation.h"
 #include "view/paint_guard.h"
+#include "view/resize.h"
 #include "view/scroll_hooks.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -17,8 +18,6 @@
 const char kViewClassName[] = "ZorvalineView";
 
 namespace {
-
-constexpr int kTextX = 5;
 
 void fillRect(HDC dc, HBRUSH brush, int left, int top, int right, int bottom)
 {
@@ -35,7 +34,7 @@ uint32_t drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect,
     const uint8_t* bytes = gDocument.bytes + line.start;
     const int32_t width = int32_t(gViewport.tableWidth.load());
     const uint32_t drawn = prepareLine(bytes, line.length, line.endsParagraph, width, gCharWidths, gAdvances);
-    ExtTextOutA(dc, kTextX, y, ETO_OPAQUE | options, &rect, reinterpret_cast<const char*>(bytes), drawn,
+    ExtTextOutA(dc, textLeft(), y, ETO_OPAQUE | options, &rect, reinterpret_cast<const char*>(bytes), drawn,
                 reinterpret_cast<const INT*>(gAdvances.entries));
     return drawn;
 }
@@ -55,7 +54,7 @@ void drawFoundPart(HDC dc, const ScreenLine& line, uint32_t drawn, int y, int he
     const uint32_t end = matchEnd - line.start < drawn ? matchEnd - line.start : drawn;
     if (first >= end)
         return;
-    int x = kTextX;
+    int x = textLeft();
     for (uint32_t k = 0; k < first; ++k)
         x += gAdvances.entries[k];
     int right = x;
@@ -177,6 +176,8 @@ void onRightButton(HWND window, LPARAM lParam)
     if (!menu)
         return;
     AppendMenuA(menu, MF_STRING, IDM_POPUP_AUTOSCROLL, "Автопрокрутка");
+    if (gResize.fullScreen)
+        AppendMenuA(menu, MF_STRING, IDM_POPUP_LEAVE_FULLSCREEN, "Выйти из полноэкранного режима");
     RECT place = {};
     GetWindowRect(window, &place);
     const int x = place.left + short(LOWORD(lParam));

@@ -21,10 +21,32 @@ uint32_t pageLines()
     return std::max<uint32_t>(gViewport.visibleLines, 1);
 }
 
+double averageLetterWidth()
+{
+    // а to я in Windows-1251, and ё.
+    uint32_t sum = gCharWidths.width[0xB8];
+    for (int letter = 0xE0; letter <= 0xFF; ++letter)
+        sum += gCharWidths.width[letter];
+    return sum / 33.0;
+}
+
 uint32_t layoutWidth()
 {
     const uint32_t width = gViewport.viewWidth;
-    return width > kSideMargins ? width - kSideMargins : 1;
+    const uint32_t full = width > kSideMargins ? width - kSideMargins : 1;
+    const uint32_t letters = gViewport.columnLetters;
+    if (letters == 0)
+        return full;
+    const uint32_t column = uint32_t(averageLetterWidth() * letters + 0.5);
+    return column > 0 && column < full ? column : full;
+}
+
+int32_t textLeft()
+{
+    const uint32_t width = gViewport.viewWidth;
+    const uint32_t used = layoutWidth();
+    const uint32_t full = width > kSideMargins ? width - kSideMargins : 1;
+    return used < full ? int32_t((width - used) / 2) : int32_t(kSideMargins / 2);
 }
 
 uint32_t maxTop()

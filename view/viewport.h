@@ -30,6 +30,9 @@ struct Viewport {
     // though its top line alone would not say so. Forgotten at a new layout.
     std::atomic<uint32_t> endTopLine{UINT32_MAX};
     std::atomic<int32_t> endFirstLineY{kTopMargin};
+    // In full screen, the text is a centred column at most this many average
+    // letters wide; 0 in a window, or for the whole width.
+    std::atomic<uint32_t> columnLetters{0};
 };
 
 // Text offsets of the places left, so that Back finds the same text after
@@ -53,8 +56,13 @@ extern BackStack gBackStack;
 // no page arithmetic runs below zero.
 uint32_t pageLines();
 // The width lines are laid out for: the view less its two margins, and at
-// least 1 while the view is narrower than them (minimised).
+// least 1 while the view is narrower than them (minimised); no wider than
+// the full-screen column.
 uint32_t layoutWidth();
+// The mean advance of the 33 small Russian letters of the view's font.
+double averageLetterWidth();
+// Where the text starts: the left margin, or the column's left edge.
+int32_t textLeft();
 uint32_t maxTop();
 void clampTopLine();
 // After the top line moved: clamped, and the reading position (the place

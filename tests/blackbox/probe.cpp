@@ -34,6 +34,8 @@
 //                              longest D ms before MARK, A ms after": the
 //                              longest waits for the sends that started
 //                              before the file MARK existed, and after
+//   zorva_probe close TITLE    posts WM_CLOSE to it (a full-screen window
+//                              has no close box to click)
 //
 // Exits 1 when there is no such window.
 #include <windows.h>
@@ -255,11 +257,14 @@ int main(int argc, char** argv)
         }
         if (argc == 3 && std::strcmp(argv[1], "reader") == 0)
             return printReader(window);
+        // As the caption's close box would, for a window without a caption.
+        if (argc == 3 && std::strcmp(argv[1], "close") == 0)
+            return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
         if (argc == 5 && std::strcmp(argv[1], "watch") == 0)
             return watch(window, argv[3], argv[4]);
     }
     std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL |\n"
                 "  answer TITLE MS | show TITLE minimize|restore|maximize | placement TITLE |\n"
-                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK\n");
+                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK | close TITLE\n");
     return 2;
 }

@@ -21,9 +21,10 @@ COLOUR_TITLE='Выбор цвета'
 MARGIN=5     # the text's top and side margins
 
 # The small window for paging: a view of three 16-pixel lines once the
-# welcome text wraps into more lines than fit.
+# welcome text wraps into more lines than fit. At 250 pixels the five
+# top-level menus take two rows of the menu bar (19 pixels each).
 SMALL_W=250
-SMALL_H=134
+SMALL_H=153
 
 # The mouse settings' lines per notch for this run, and what was there.
 WHEEL_LINES=2
@@ -414,12 +415,13 @@ dialog_case() {
     grab_client "$before"
     case ${a[0]} in
     key) press "${a[1]}" ;;
-    # F10, then along the menu bar to "Сервис" and down to "Изменить фон...".
+    # F10, then along the menu bar past "Вид" to "Сервис" and down to
+    # "Изменить фон...".
     # The menu's own loop takes the keys in order from the queue; the
     # picture waits for the pop-up to be drawn.
     menu) shoot "$shots/menu-before.png"
           press F10
-          xdotool key Right Right Down 2>/dev/null
+          xdotool key Right Right Right Down 2>/dev/null
           wait_for 3000 eval 'shoot "$shots/menu-service.png"; [ "$(diff_count "$shots/menu-before.png" "$shots/menu-service.png")" -gt 500 ]'
           xdotool key Down Return 2>/dev/null ;;
     button) click_at $((PX + a[1] + 12)) $((PY + 13)) ;;

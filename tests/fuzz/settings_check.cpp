@@ -184,7 +184,9 @@ std::string describe(const FixedSettings& s)
         << " levels " << int(s.smoothLevel) << ' ' << int(s.halfScreenLevel) << ' ' << int(s.waveLevel)
         << "; options " << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << s.findEncoding << "; rect "
         << s.restoredRect.left << ' ' << s.restoredRect.top << ' ' << s.restoredRect.right << ' '
-        << s.restoredRect.bottom;
+        << s.restoredRect.bottom << "; comfort " << s.fullScreen << s.nightPage << s.maximizedBeforeFullScreen
+        << " night " << s.night.stored << std::hex << ' ' << s.night.text << ' ' << s.night.background << std::dec
+        << " column " << int(s.fullScreenColumn);
     return out.str();
 }
 
@@ -353,9 +355,30 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
     if (!fault.empty())
         return fault;
     // Bytes another tool set in the reserved fields come back as they were.
+    // Bit 4 of byte 141 and bytes 142 to 149 are the night pair once the
+    // save stores it (its colours' top bytes dropped); a file that ends
+    // inside the pair had none, and bit 4 then says what the save holds.
+    // Byte 150 is the column in its range.
+    const bool pairHeld = oldSize >= 150;
+    const bool pairSaved = (content[141] & 0x10) != 0;
+    if (pairHeld && oldSize > 141 && ((content[141] ^ oldFile[141]) & 0x10) != 0)
+        return "the save changed bit 4 of byte 141";
     for (size_t at = 121; at < 189 && at < oldSize; ++at) {
-        if ((at < 125 || at >= 141) && content[at] != oldFile[at])
+        const bool pair = pairSaved && at >= 142 && at < 150;
+        const bool mask141 = at == 141 && ((content[at] ^ oldFile[at]) & ~0x10) == 0;
+        if ((at < 125 || at >= 141) && at != 150 && !pair && !mask141 && content[at] != oldFile[at])
             return "the save changed reserved byte " + std::to_string(at);
+        if (pair && pairHeld && (at == 145 || at == 149 ? content[at] != 0 : content[at] != oldFile[at]))
+            return "the save changed the night pair's byte " + std::to_string(at);
+    }
+    if (oldSize > 150) {
+        const uint8_t was = oldFile[150];
+        const uint8_t now = content[150];
+        uint8_t expected = was == 0 || was == 255 ? was : std::clamp<uint8_t>(was, 30, 200);
+        if (expected == 70)
+            expected = 0;
+        if (now != expected)
+            return "the column byte " + std::to_string(was) + " was written as " + std::to_string(now);
     }
 
     Bytes saved = content;

@@ -164,7 +164,9 @@ std::string describe(const FixedSettings& s)
         << int(s.smoothLevel) << ' ' << int(s.halfScreenLevel) << ' ' << int(s.waveLevel) << "; options "
         << s.autoOpenLast << s.smoothNewLine << s.instantHalfShift << s.startMaximized << s.findEncoding << "; rect "
         << s.restoredRect.left << ' ' << s.restoredRect.top << ' ' << s.restoredRect.right << ' '
-        << s.restoredRect.bottom;
+        << s.restoredRect.bottom << "; comfort " << s.fullScreen << s.nightPage << s.maximizedBeforeFullScreen
+        << " night " << s.night.stored << std::hex << ' ' << s.night.text << ' ' << s.night.background << std::dec
+        << " column " << int(s.fullScreenColumn);
     return out.str();
 }
 
@@ -254,6 +256,8 @@ TEST(SettingsFile, ARebuildKeepsTheReservedBytesAndDropsWhatTrailsTheRecentBlock
         original[at] = uint8_t(at);
     for (size_t at = 141; at < 189; ++at)
         original[at] = uint8_t(0x80 + at);
+    // Byte 150 is the full-screen column now, read into 30 .. 200.
+    original[150] = 120;
     Bytes trailing = original;
     // Left from a longer content: what would read as a third entry, and more.
     add(trailing, hex("0B 00 00 00  43 3A 5C 6C 65 66 74  EE EE EE"));
@@ -415,6 +419,97 @@ TEST(SettingsFile, TheFindEncodingOptionIsBitZeroOfByte141)
     off.findEncoding = false;
     EXPECT_EQ(buildSettingsFile(SettingsFile{}, FixedSettings{}, RecentFiles{})[141], 0x00);
     EXPECT_EQ(buildSettingsFile(SettingsFile{}, off, RecentFiles{})[141], 0x01);
+}
+
+// Bits 1 to 4 of byte 141 and bytes 142 to 150: full screen, the night
+// page, the maximised state before full screen, the night pair (only once
+// bit 4 says it was stored) and the column. A file of today has zeros there.
+TEST(SettingsFile, TheReadingComfortSettingsLiveInReservedBytes)
+{
+    const Loaded today = load(sampleFile());
+    EXPECT_FALSE(today.fixed.fullScreen);
+    EXPECT_FALSE(today.fixed.nightPage);
+    EXPECT_FALSE(today.fixed.maximizedBeforeFullScreen);
+    EXPECT_FALSE(today.fixed.night.stored);
+    EXPECT_EQ(today.fixed.night.text, 0x00BEBEBEu);
+    EXPECT_EQ(today.fixed.night.background, 0x00161616u);
+    EXPECT_EQ(int(today.fixed.fullScreenColumn), 70);
+    EXPECT_EQ(buildSettingsFile(today.file, today.fixed, today.recent), sampleFile());
+
+    const struct {
+        uint8_t flags;
+        bool fullScreen, night, maximized, pairStored;
+    } bits[] = {
+        {0x02, true, false, false, false}, {0x04, false, true, false, false}, {0x08, false, false, true, false},
+        {0x10, false, false, false, true}, {0x1E, true, true, true, true},    {0xE1, false, false, false, false},
+    };
+    for (const auto& row : bits) {
+        Bytes bytes = sampleFile();
+        bytes[141] = row.flags;
+        setDword(bytes, 142, 0xAA302010);
+        setDword(bytes, 146, 0x55060504);
+        const Loaded loaded = load(bytes);
+        EXPECT_EQ(loaded.fixed.fullScreen, row.fullScreen) << int(row.flags);
+        EXPECT_EQ(loaded.fixed.nightPage, row.night) << int(row.flags);
+        EXPECT_EQ(loaded.fixed.maximizedBeforeFullScreen, row.maximized) << int(row.flags);
+        EXPECT_EQ(loaded.fixed.night.stored, row.pairStored) << int(row.flags);
+        // Without bit 4 the bytes are not the pair: the defaults stand.
+        EXPECT_EQ(loaded.fixed.night.text, row.pairStored ? 0x00302010u : 0x00BEBEBEu) << int(row.flags);
+        EXPECT_EQ(loaded.fixed.night.background, row.pairStored ? 0x00060504u : 0x00161616u) << int(row.flags);
+        Bytes expected = bytes;
+        if (row.pairStored) {
+            // Written back without the top byte a palette colour would have.
+            expected[145] = 0;
+            expected[149] = 0;
+        }
+        EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected) << int(row.flags);
+    }
+
+    // Each written only once changed: the pair and its bit together.
+    Loaded changed = load(sampleFile());
+    changed.fixed.night = {true, 0x00010203, 0x00040506};
+    changed.fixed.nightPage = true;
+    changed.fixed.fullScreen = true;
+    Bytes expected = sampleFile();
+    expected[141] = 0x16;
+    setDword(expected, 142, 0x00010203);
+    setDword(expected, 146, 0x00040506);
+    EXPECT_EQ(buildSettingsFile(changed.file, changed.fixed, changed.recent), expected);
+
+    const struct {
+        uint8_t stored;
+        uint8_t read;
+        uint8_t written;
+    } columns[] = {{0, 70, 0},     {1, 30, 30},     {29, 30, 30},   {30, 30, 30},   {70, 70, 0},
+                   {200, 200, 200}, {201, 200, 200}, {254, 200, 200}, {255, 255, 255}};
+    for (const auto& row : columns) {
+        Bytes bytes = sampleFile();
+        bytes[150] = row.stored;
+        const Loaded loaded = load(bytes);
+        EXPECT_EQ(int(loaded.fixed.fullScreenColumn), int(row.read)) << int(row.stored);
+        EXPECT_EQ(int(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent)[150]), int(row.written))
+            << int(row.stored);
+    }
+    // A file that ends inside the pair is not read past: the pair stays as
+    // it was, and the save says so in bit 4 (the file had no pair to carry).
+    Bytes cut = sampleFile();
+    cut[141] = 0x10 | 0x04;
+    cut.resize(147);
+    Loaded shortFile = load(cut);
+    EXPECT_FALSE(shortFile.fixed.night.stored);
+    EXPECT_EQ(shortFile.fixed.night.text, 0x00BEBEBEu);
+    EXPECT_TRUE(shortFile.fixed.nightPage);
+    EXPECT_EQ(int(buildSettingsFile(shortFile.file, shortFile.fixed, shortFile.recent)[141]), 0x04);
+    Loaded held;
+    held.fixed.night = {true, 0x00010203, 0x00040506};
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[cut.size()]);
+    std::memcpy(exact.get(), cut.data(), cut.size());
+    readSettingsImage(held.file, exact.get(), uint32_t(cut.size()), held.fixed, held.recent);
+    EXPECT_TRUE(held.fixed.night.stored) << "a pair the file does not hold is kept";
+    EXPECT_EQ(held.fixed.night.background, 0x00040506u);
+    const Bytes written = buildSettingsFile(held.file, held.fixed, held.recent);
+    EXPECT_EQ(int(written[141]), 0x14);
+    EXPECT_EQ(dwordIn(written, 146), 0x00040506u);
 }
 
 // The reader's choice of encoding rides in the record's reserved dword;

@@ -26,6 +26,7 @@
 #include "view/find.h"
 #include "view/font.h"
 #include "view/navigation.h"
+#include "view/night_page.h"
 #include "view/viewport.h"
 
 namespace {
@@ -185,6 +186,36 @@ TEST_F(AutoScrollWave, TimerOverwritesRowAfterRowThenStopsAtTheEndShowingTheLast
     EXPECT_EQ(scrollAtEnd, int(lastPage));
     EXPECT_TRUE(za::samePixels(end, references_.at({za::kWhite, lastPage})));
     EXPECT_TRUE(noSeparator(end));
+}
+
+// At night a black seam would vanish on the dark page: it is drawn in the
+// night text colour, and wiped in the night background.
+TEST_F(AutoScrollWave, AtNightTheSeparatorIsDrawnInTheTextColour)
+{
+    useMode(ScrollMode::Wave, 61);
+    zw::showDocument(za::unevenLines(0, 12));
+    toggleNightPage();
+    za::MessageSpy mainSpy(gApp.mainWindow, {UM_WAVELINE}, true);
+    mainSpy.shootWhile = [] { return gAutoScroll.waveNextLine < kRows + 3; };
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(running());
+    const bool stepped = zw::pumpUntil([] { return gAutoScroll.waveNextLine >= kRows + 3; }, za::kPatience);
+    zw::pressKey(VK_INSERT);
+    ASSERT_TRUE(za::timerThreadIdle());
+    toggleNightPage();
+    zw::pump();
+    ASSERT_TRUE(stepped);
+    const auto steps = mainSpy.of(UM_WAVELINE);
+    ASSERT_GE(steps.size(), 2u);
+    for (uint32_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        const zw::Shot& shot = *steps[k].view;
+        const int y = rowTop(k + 2);
+        EXPECT_TRUE(shot.all(3, y, shot.width() - 3, y + 1, nightText())) << "the seam in the night text colour";
+        EXPECT_FALSE(shot.any(0, 0, shot.width(), shot.height(), za::kBlack)) << "nothing black on the page";
+    }
+    // The seam of the first step was wiped by the second.
+    EXPECT_FALSE(steps[1].view->all(3, rowTop(2), steps[1].view->width() - 3, rowTop(2) + 1, nightText()));
 }
 
 TEST_F(AutoScrollWave, LineUpStepsBackPageDownRestartsAndAStopShowsThePageInOrder)

@@ -229,6 +229,10 @@ TEST_F(Book, TheFindOptionChangesLaterOpensOnlyAndLivesInBitZeroOfByte141)
     ASSERT_GT(today.size(), size_t(kFixedPartSize));
     for (size_t at = 141; at < kFixedPartSize; ++at)
         today[at] = char(0x80 + (at & 0x7E));
+    // Bits 1 to 4 of byte 141 and byte 150 are the reading-comfort settings
+    // now, which this run holds as a fresh start has them.
+    today[141] = char(0x80 | 0x60);
+    today[150] = 0;
     zb::forgetBooks();
     zb::writeFile(gApp.settingsPath, today);
 

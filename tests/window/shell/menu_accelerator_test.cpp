@@ -59,14 +59,14 @@ TEST(MainWindow, FirstStartShowsTheWelcomeTextAtTheTopLeft)
 TEST(Menu, TopLevelWithHelpAtTheRight)
 {
     HMENU menu = GetMenu(gApp.mainWindow);
-    ASSERT_EQ(GetMenuItemCount(menu), 4);
-    const char* const texts[] = {"&Файл", "&Кодировка", "С&ервис", "&Справка"};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(GetMenuItemCount(menu), 5);
+    const char* const texts[] = {"&Файл", "&Кодировка", "&Вид", "С&ервис", "&Справка"};
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(menuText(menu, i), texts[i]);
         EXPECT_NE(GetSubMenu(menu, i), nullptr);
         const bool right = (menuType(menu, i) & MFT_RIGHTJUSTIFY) != 0;
-        EXPECT_EQ(right, i == 3);
+        EXPECT_EQ(right, i == 4);
     }
 }
 
@@ -116,8 +116,15 @@ const SubMenuCase kSubMenus[] = {
       {"UTF-8\tU", IDM_ENC_UTF8},
       {nullptr, 0},
       {"Определять кодировку", IDM_ENC_AUTO}}},
-    {"Tools",
+    {"View",
      2,
+     {{"Во весь &экран\tF11", IDM_FULLSCREEN},
+      {"&Ночной режим\tN", IDM_NIGHT},
+      {nullptr, 0},
+      {"Шрифт &крупнее\tCtrl++", IDM_FONT_BIGGER},
+      {"Шрифт &мельче\tCtrl+-", IDM_FONT_SMALLER}}},
+    {"Tools",
+     3,
      {{"Изменить &шрифт...\tCtrl+T", IDM_FONT},
       {"Изменить &фон...", IDM_BACKGROUND},
       {nullptr, 0},
@@ -133,7 +140,7 @@ const SubMenuCase kSubMenus[] = {
       {"Найти ранее\tShift+F3", IDM_FIND_PREVIOUS},
       {nullptr, 0},
       {"Н&астройки...\tCtrl+P", IDM_SETTINGS}}},
-    {"Help", 3, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
+    {"Help", 4, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(SubMenus, MenuItems, testing::ValuesIn(kSubMenus),
@@ -240,7 +247,21 @@ const KeyCase kKeyCases[] = {
     {"CtrlShiftF3", WM_KEYDOWN, VK_F3, true, true, false, 0},
     {"F1", WM_KEYDOWN, VK_F1, false, false, false, IDM_ACCEL_HELP},
     {"CtrlF1", WM_KEYDOWN, VK_F1, true, false, false, 0},
+    {"F11", WM_KEYDOWN, VK_F11, false, false, false, IDM_ACCEL_FULLSCREEN},
+    {"CtrlF11", WM_KEYDOWN, VK_F11, true, false, false, 0},
+    {"N", WM_KEYDOWN, 'N', false, false, false, IDM_ACCEL_NIGHT},
+    {"CtrlN", WM_KEYDOWN, 'N', true, false, false, 0},
+    {"CtrlEquals", WM_KEYDOWN, VK_OEM_PLUS, true, false, false, IDM_ACCEL_FONT_BIGGER},
+    {"CtrlShiftEquals", WM_KEYDOWN, VK_OEM_PLUS, true, true, false, IDM_ACCEL_FONT_BIGGER},
+    {"CtrlNumpadPlus", WM_KEYDOWN, VK_ADD, true, false, false, IDM_ACCEL_FONT_BIGGER},
+    {"Equals", WM_KEYDOWN, VK_OEM_PLUS, false, false, false, 0},
+    {"NumpadPlus", WM_KEYDOWN, VK_ADD, false, false, false, 0},
+    {"CtrlMinus", WM_KEYDOWN, VK_OEM_MINUS, true, false, false, IDM_ACCEL_FONT_SMALLER},
+    {"CtrlNumpadMinus", WM_KEYDOWN, VK_SUBTRACT, true, false, false, IDM_ACCEL_FONT_SMALLER},
+    {"CtrlShiftMinus", WM_KEYDOWN, VK_OEM_MINUS, true, true, false, 0},
+    {"Minus", WM_KEYDOWN, VK_OEM_MINUS, false, false, false, 0},
     // Read by the keyboard handling, not by the table.
+    {"Escape", WM_KEYDOWN, VK_ESCAPE, false, false, false, 0},
     {"Insert", WM_KEYDOWN, VK_INSERT, false, false, false, 0},
     {"Left", WM_KEYDOWN, VK_LEFT, false, false, false, 0},
     {"Right", WM_KEYDOWN, VK_RIGHT, false, false, false, 0},
