@@ -19,6 +19,7 @@ enum class TestHook : uint8_t {
     Search,            // main thread: a search about to run
     MappedRead,        // any thread of an import: a block of the book about to be copied from its view
     WelcomeText,       // main thread: the welcome text about to be made
+    ChapterScan,       // the chapter scan's thread: the text read through, the result not yet posted
     Count,
 };
 

@@ -30,6 +30,7 @@
 #include "shell/single_copy.h"
 #include "shell/toolbar.h"
 #include "shell/welcome.h"
+#include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
@@ -228,6 +229,7 @@ void shutDown()
     std::strcpy(gBook.previousFileName, gBook.currentFileName);
     saveSettings();
     giveUpStartTurn();
+    stopChapterScan();
     releaseLineTable(gLineTable);
     releaseDocumentText(gDocument);
     if (gApp.menu) {
@@ -302,6 +304,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         // Posted as each modal turn ends: what waited for the turn comes now.
         openPending();
         tellOwedLayoutFailure();
+        return 0;
+    case UM_CHAPTERSFOUND:
+        onChaptersFound(wParam);
         return 0;
     case UM_AUTOSCROLLENDED:
         onAutoScrollEnded();
