@@ -15,6 +15,11 @@
 #define IDD_FIND                570
 #define IDC_FIND_TEXT           101
 #define IDC_FIND_MATCH_CASE     102
+#define IDD_CONTENTS            580
+#define IDC_CONTENTS_LIST       101
+#define IDD_BOOKMARKS           590
+#define IDC_BOOKMARKS_LIST      101
+#define IDC_BOOKMARKS_DELETE    102
 #define IDD_ABOUT               540
 #define IDC_ABOUT_OK            101
 #define IDC_ABOUT_TEXT          102
@@ -48,6 +53,11 @@
 #define IDM_FIND                172
 #define IDM_FIND_NEXT           173
 #define IDM_FIND_PREVIOUS       174
+#define IDM_CONTENTS            182
+#define IDM_NEXT_CHAPTER        183
+#define IDM_PREV_CHAPTER        184
+#define IDM_ADD_BOOKMARK        185
+#define IDM_BOOKMARKS           186
 #define IDM_HELP                198
 #define IDM_ABOUT               199
 #define IDM_POPUP_AUTOSCROLL    900
@@ -65,6 +75,11 @@
 #define IDM_ACCEL_FIND          372
 #define IDM_ACCEL_FIND_NEXT     373
 #define IDM_ACCEL_FIND_PREVIOUS 374
+#define IDM_ACCEL_CONTENTS      382
+#define IDM_ACCEL_NEXT_CHAPTER  383
+#define IDM_ACCEL_PREV_CHAPTER  384
+#define IDM_ACCEL_ADD_BOOKMARK  385
+#define IDM_ACCEL_BOOKMARKS     386
 #define IDM_ACCEL_HELP          398
 
 // Toolbar panel controls.

@@ -31,6 +31,7 @@
 #include "shell/toolbar.h"
 #include "shell/welcome.h"
 #include "view/chapter_scan.h"
+#include "view/contents_dialog.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
@@ -77,6 +78,14 @@ void reencode(WORD command)
 }
 
 void findEncoding(WORD) { toggleFindEncoding(); }
+
+// The book's commands do nothing on the welcome text.
+template <void (*Command)()>
+void forABook(WORD)
+{
+    if (gBook.bookLoaded)
+        Command();
+}
 void settings(WORD) { runSettingsDialog(); }
 void about(WORD) { runAboutBox(); }
 void help(WORD) { openHelp(); }
@@ -130,6 +139,13 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_ACCEL_FIND_NEXT, IDM_ACCEL_FIND_NEXT, oneAtATime<findNext>},
     {IDM_FIND_PREVIOUS, IDM_FIND_PREVIOUS, oneAtATime<findPrevious>},
     {IDM_ACCEL_FIND_PREVIOUS, IDM_ACCEL_FIND_PREVIOUS, oneAtATime<findPrevious>},
+    // Those without a dialog wait for one on screen too: they move the page under it.
+    {IDM_CONTENTS, IDM_CONTENTS, oneAtATime<forABook<onContents>>},
+    {IDM_ACCEL_CONTENTS, IDM_ACCEL_CONTENTS, oneAtATime<forABook<onContents>>},
+    {IDM_NEXT_CHAPTER, IDM_NEXT_CHAPTER, oneAtATime<forABook<onNextChapter>>},
+    {IDM_ACCEL_NEXT_CHAPTER, IDM_ACCEL_NEXT_CHAPTER, oneAtATime<forABook<onNextChapter>>},
+    {IDM_PREV_CHAPTER, IDM_PREV_CHAPTER, oneAtATime<forABook<onPreviousChapter>>},
+    {IDM_ACCEL_PREV_CHAPTER, IDM_ACCEL_PREV_CHAPTER, oneAtATime<forABook<onPreviousChapter>>},
     {IDM_HELP, IDM_HELP, oneAtATime<help>},
     {IDM_ACCEL_HELP, IDM_ACCEL_HELP, oneAtATime<help>},
     {IDM_ABOUT, IDM_ABOUT, oneAtATime<about>},

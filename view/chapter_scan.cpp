@@ -70,10 +70,10 @@ void stopChapterScan()
     gScan.result = {};
 }
 
-void onChaptersFound(WPARAM generation)
+namespace {
+
+void takeResult()
 {
-    if (!gChapters.running || generation != gScan.generation)
-        return;
     gScan.thread.join();
     gChapters.running = false;
     gChapters.headings = std::move(gScan.result.headings);
@@ -81,6 +81,23 @@ void onChaptersFound(WPARAM generation)
     gChapters.found = true;
     if (gChapters.listener)
         PostMessageA(gChapters.listener, UM_CHAPTERSREADY, 0, 0);
+}
+
+} // namespace
+
+void finishChapterScan()
+{
+    startPendingChapterScan();
+    if (gChapters.running)
+        takeResult();
+    // Its message, still to come, finds another generation.
+    ++gScan.generation;
+}
+
+void onChaptersFound(WPARAM generation)
+{
+    if (gChapters.running && generation == gScan.generation)
+        takeResult();
 }
 
 int headingHolding(uint32_t offset)

@@ -28,6 +28,9 @@ void scanChaptersAfterPaint(bool book);
 void startPendingChapterScan();
 // Stops a running scan and waits for its thread; the text may go after it.
 void stopChapterScan();
+// Starts a scan still owed and waits for a running one to end, its
+// headings taken: for the commands that need them at once.
+void finishChapterScan();
 // The handler of UM_CHAPTERSFOUND.
 void onChaptersFound(WPARAM generation);
 

@@ -59,14 +59,14 @@ TEST(MainWindow, FirstStartShowsTheWelcomeTextAtTheTopLeft)
 TEST(Menu, TopLevelWithHelpAtTheRight)
 {
     HMENU menu = GetMenu(gApp.mainWindow);
-    ASSERT_EQ(GetMenuItemCount(menu), 4);
-    const char* const texts[] = {"&Файл", "&Кодировка", "С&ервис", "&Справка"};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(GetMenuItemCount(menu), 5);
+    const char* const texts[] = {"&Файл", "&Кодировка", "С&ервис", "К&нига", "&Справка"};
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(menuText(menu, i), texts[i]);
         EXPECT_NE(GetSubMenu(menu, i), nullptr);
         const bool right = (menuType(menu, i) & MFT_RIGHTJUSTIFY) != 0;
-        EXPECT_EQ(right, i == 3);
+        EXPECT_EQ(right, i == 4);
     }
 }
 
@@ -133,7 +133,15 @@ const SubMenuCase kSubMenus[] = {
       {"Найти ранее\tShift+F3", IDM_FIND_PREVIOUS},
       {nullptr, 0},
       {"Н&астройки...\tCtrl+P", IDM_SETTINGS}}},
-    {"Help", 3, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
+    {"Book",
+     3,
+     {{"&Содержание...\tC", IDM_CONTENTS},
+      {"Сл&едующая глава\tCtrl+PgDn", IDM_NEXT_CHAPTER},
+      {"&Предыдущая глава\tCtrl+PgUp", IDM_PREV_CHAPTER},
+      {nullptr, 0},
+      {"&Добавить закладку\tCtrl+D", IDM_ADD_BOOKMARK},
+      {"&Закладки...\tCtrl+B", IDM_BOOKMARKS}}},
+    {"Help", 4, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(SubMenus, MenuItems, testing::ValuesIn(kSubMenus),
@@ -240,11 +248,23 @@ const KeyCase kKeyCases[] = {
     {"CtrlShiftF3", WM_KEYDOWN, VK_F3, true, true, false, 0},
     {"F1", WM_KEYDOWN, VK_F1, false, false, false, IDM_ACCEL_HELP},
     {"CtrlF1", WM_KEYDOWN, VK_F1, true, false, false, 0},
+    {"C", WM_KEYDOWN, 'C', false, false, false, IDM_ACCEL_CONTENTS},
+    {"CtrlC", WM_KEYDOWN, 'C', true, false, false, 0},
+    {"CtrlPageDown", WM_KEYDOWN, VK_NEXT, true, false, false, IDM_ACCEL_NEXT_CHAPTER},
+    {"CtrlPageUp", WM_KEYDOWN, VK_PRIOR, true, false, false, IDM_ACCEL_PREV_CHAPTER},
+    {"CtrlShiftPageDown", WM_KEYDOWN, VK_NEXT, true, true, false, 0},
+    {"D", WM_KEYDOWN, 'D', false, false, false, IDM_ACCEL_ADD_BOOKMARK},
+    {"CtrlD", WM_KEYDOWN, 'D', true, false, false, IDM_ACCEL_ADD_BOOKMARK},
+    {"ShiftD", WM_KEYDOWN, 'D', false, true, false, 0},
+    {"B", WM_KEYDOWN, 'B', false, false, false, IDM_ACCEL_BOOKMARKS},
+    {"CtrlB", WM_KEYDOWN, 'B', true, false, false, IDM_ACCEL_BOOKMARKS},
+    {"AltB", WM_SYSKEYDOWN, 'B', false, false, true, 0},
     // Read by the keyboard handling, not by the table.
     {"Insert", WM_KEYDOWN, VK_INSERT, false, false, false, 0},
     {"Left", WM_KEYDOWN, VK_LEFT, false, false, false, 0},
     {"Right", WM_KEYDOWN, VK_RIGHT, false, false, false, 0},
     {"PageDown", WM_KEYDOWN, VK_NEXT, false, false, false, 0},
+    {"PageUp", WM_KEYDOWN, VK_PRIOR, false, false, false, 0},
     {"X", WM_KEYDOWN, 'X', false, false, false, 0},
     // The key-up of O is no second command.
     {"OReleased", WM_KEYUP, 'O', false, false, false, 0},

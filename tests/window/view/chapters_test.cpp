@@ -21,6 +21,7 @@
 #include "tests/window/test_hooks.h"
 #include "view/chapter_scan.h"
 #include "view/document.h"
+#include "view/navigation.h"
 #include "view/viewport.h"
 
 namespace {
@@ -163,6 +164,265 @@ TEST_F(ChapterScan, RunsAgainAfterAReencode)
     zb::command(IDM_ENC_KOI8R);
     ASSERT_TRUE(waitForChapters());
     EXPECT_EQ(foundOffsets(), expectedOffsets(3));
+}
+
+const char kContents[] = "Содержание";
+
+std::vector<std::string> listItems(HWND dialog, int id)
+{
+    HWND list = GetDlgItem(dialog, id);
+    std::vector<std::string> items;
+    const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[256] = {};
+        SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
+        items.push_back(text);
+    }
+    return items;
+}
+
+void pressEnter(HWND dialog)
+{
+    HWND focus = zd::mainThreadFocus();
+    HWND target = focus && IsChild(dialog, focus) ? focus : dialog;
+    PostMessageA(target, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageA(target, WM_KEYUP, VK_RETURN, LPARAM(0xC01C0001u));
+}
+
+void selectItem(HWND dialog, int id, int item)
+{
+    SendDlgItemMessageA(dialog, id, LB_SETCURSEL, WPARAM(item), 0);
+}
+
+// What the contents dialog showed when it came up.
+struct ContentsSeen {
+    std::vector<std::string> items;
+    int selected = -2;
+    bool enabled = false;
+    bool listHasFocus = false;
+};
+
+ContentsSeen look(HWND dialog)
+{
+    ContentsSeen seen;
+    seen.items = listItems(dialog, IDC_CONTENTS_LIST);
+    HWND list = GetDlgItem(dialog, IDC_CONTENTS_LIST);
+    seen.selected = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    seen.enabled = IsWindowEnabled(list) != FALSE;
+    seen.listHasFocus = zd::mainThreadFocus() == list;
+    return seen;
+}
+
+// A book of parts and chapters, 20 lines to the page: 4 chapters of 40
+// lines under two parts.
+std::string partsBook()
+{
+    std::string book;
+    for (int k = 1; k <= 4; ++k) {
+        if (k > 1)
+            book += "\r\n";
+        if (k == 1 || k == 3)
+            book += std::string("Часть ") + (k == 1 ? "первая" : "вторая") + "\r\n\r\n";
+        book += "Глава " + std::to_string(k) + "\r\n\r\n" + zb::sentenceLines(40);
+    }
+    return book;
+}
+
+class Contents : public zb::BookTest {
+protected:
+    void SetUp() override
+    {
+        zb::BookTest::SetUp();
+        openNew("parts.txt", partsBook());
+        ASSERT_TRUE(waitForChapters());
+        ASSERT_EQ(gChapters.headings.size(), 6u);
+    }
+    uint32_t lineOf(int heading) const { return lineHolding(gChapters.headings[size_t(heading)].offset); }
+    static uint32_t percentOf(uint32_t offset) { return uint32_t(uint64_t(offset) * 100 / gDocument.length); }
+};
+
+TEST_F(Contents, ListsTheHeadingsIndentedWithTheirPercentAndSelectsTheReadingLinesChapter)
+{
+    // Two lines into the chapter of "Глава 3", under the second part.
+    jumpTo(gChapters.headings[4].offset, 0, BackPush::Never);
+    zw::pressKey(VK_DOWN);
+    zw::pressKey(VK_DOWN);
+    const uint32_t top = gViewport.topLine;
+    ContentsSeen seen;
+    zd::Driver driver(kContents, [&](HWND dialog) {
+        seen = look(dialog);
+        zd::pressEscape(dialog);
+    });
+    zb::command(IDM_ACCEL_CONTENTS);
+    ASSERT_NE(driver.finish(), nullptr);
+
+    std::vector<std::string> expected;
+    const char* const titles[] = {"Часть первая", "    Глава 1", "    Глава 2", "Часть вторая", "    Глава 3",
+                                  "    Глава 4"};
+    for (int i = 0; i < 6; ++i)
+        expected.push_back(std::string(titles[i]) + "\t" + std::to_string(percentOf(gChapters.headings[size_t(i)].offset)) + "%");
+    EXPECT_EQ(seen.items, expected);
+    EXPECT_EQ(seen.selected, 4);
+    EXPECT_TRUE(seen.enabled);
+    EXPECT_TRUE(seen.listHasFocus);
+    EXPECT_EQ(gViewport.topLine.load(), top) << "Esc moves nothing";
+}
+
+struct Choice {
+    const char* name;
+    void (*choose)(HWND dialog);
+};
+
+void enterKey(HWND dialog) { pressEnter(dialog); }
+void doubleClick(HWND dialog)
+{
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_CONTENTS_LIST, LBN_DBLCLK),
+                 LPARAM(GetDlgItem(dialog, IDC_CONTENTS_LIST)));
+}
+void goButton(HWND dialog) { PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+class ContentsChoice : public Contents, public testing::WithParamInterface<Choice> {};
+
+TEST_P(ContentsChoice, JumpsToTheHeadingAndBackReturns)
+{
+    zw::pressKey(VK_DOWN);
+    const uint32_t before = gViewport.topLine;
+    HWND seenDialog = nullptr;
+    zd::Driver driver(kContents, [&](HWND dialog) {
+        seenDialog = dialog;
+        selectItem(dialog, IDC_CONTENTS_LIST, 4);
+        GetParam().choose(dialog);
+        zd::waitGone(dialog, 2000);
+    });
+    zb::command(IDM_CONTENTS);
+    ASSERT_NE(driver.finish(), nullptr);
+    EXPECT_FALSE(IsWindow(seenDialog));
+    EXPECT_EQ(gViewport.topLine.load(), lineOf(4));
+    zb::command(IDM_ACCEL_BACK);
+    EXPECT_EQ(gViewport.topLine.load(), before);
+}
+
+const Choice kChoices[] = {{"Enter", enterKey}, {"DoubleClick", doubleClick}, {"Button", goButton}};
+INSTANTIATE_TEST_SUITE_P(Ways, ContentsChoice, testing::ValuesIn(kChoices),
+                         [](const testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+
+TEST_F(Contents, ABookWithoutHeadingsSaysSoInADisabledList)
+{
+    openNew("plain.txt", zb::sentenceLines(100));
+    ASSERT_TRUE(waitForChapters());
+    ContentsSeen seen;
+    zd::Driver driver(kContents, [&](HWND dialog) {
+        seen = look(dialog);
+        pressEnter(dialog);
+        zd::waitGone(dialog, 500);
+        zd::pressEscape(dialog);
+    });
+    zb::command(IDM_CONTENTS);
+    ASSERT_NE(driver.finish(), nullptr);
+    EXPECT_EQ(seen.items, std::vector<std::string>{"В этой книге не найдено глав"});
+    EXPECT_FALSE(seen.enabled);
+    EXPECT_EQ(gViewport.topLine.load(), 0u);
+}
+
+// The scan is held at its end while the dialog comes up: it says so, and
+// fills in once the scan's message arrives.
+TEST_F(Contents, SaysTheScanStillRunsAndFillsInWhenItEnds)
+{
+    std::atomic<bool> release{false};
+    const zr::LookAt hold(TestHook::ChapterScan, [&] {
+        while (!release)
+            Sleep(5);
+    });
+    openNew("again.txt", partsBook());
+    ASSERT_TRUE(gChapters.running);
+    ContentsSeen during;
+    ContentsSeen after;
+    zd::Driver driver(kContents, [&](HWND dialog) {
+        during = look(dialog);
+        release = true;
+        for (int i = 0; i < 200 && !IsWindowEnabled(GetDlgItem(dialog, IDC_CONTENTS_LIST)); ++i)
+            Sleep(10);
+        after = look(dialog);
+        zd::pressEscape(dialog);
+    });
+    zb::command(IDM_CONTENTS);
+    ASSERT_NE(driver.finish(), nullptr);
+    release = true;
+    EXPECT_EQ(during.items, std::vector<std::string>{"Идёт поиск глав..."});
+    EXPECT_FALSE(during.enabled);
+    EXPECT_EQ(after.items.size(), 6u);
+    EXPECT_TRUE(after.enabled);
+    EXPECT_EQ(after.selected, 0);
+}
+
+TEST_F(Contents, NextAndPreviousChapterMoveThroughTheHeadingsAndStopAtTheEnds)
+{
+    // At line 0 the first heading is on top; the next is the second.
+    const uint32_t expectedNext[] = {lineOf(1), lineOf(2), lineOf(3), lineOf(4), lineOf(5)};
+    for (uint32_t line : expectedNext) {
+        zb::command(IDM_ACCEL_NEXT_CHAPTER);
+        EXPECT_EQ(gViewport.topLine.load(), line);
+    }
+    // The last heading: nothing moves, no Back entry is made.
+    const uint32_t depth = gBackStack.depth;
+    zb::command(IDM_NEXT_CHAPTER);
+    EXPECT_EQ(gViewport.topLine.load(), lineOf(5));
+    EXPECT_EQ(gBackStack.depth, depth);
+
+    // Inside the fifth heading's chapter the previous is its own heading.
+    jumpTo(gChapters.headings[4].offset, 0, BackPush::Never);
+    zw::pressKey(VK_DOWN);
+    zb::command(IDM_ACCEL_PREV_CHAPTER);
+    EXPECT_EQ(gViewport.topLine.load(), lineOf(4));
+    zb::command(IDM_PREV_CHAPTER);
+    EXPECT_EQ(gViewport.topLine.load(), lineOf(3));
+    zb::command(IDM_ACCEL_BACK);
+    EXPECT_EQ(gViewport.topLine.load(), lineOf(4));
+
+    jumpTo(0, 0, BackPush::Never);
+    zb::command(IDM_PREV_CHAPTER);
+    EXPECT_EQ(gViewport.topLine.load(), 0u);
+}
+
+// Through the program's loop: Ctrl+PgDn is the next chapter, PgDn a page.
+TEST_F(Contents, CtrlPageDownIsTheNextChapterAndPageDownAPage)
+{
+    zw::setModifiers(true, false, false);
+    PostMessageA(gApp.mainWindow, WM_KEYDOWN, VK_NEXT, 1);
+    PostMessageA(gApp.mainWindow, WM_KEYUP, VK_NEXT, LPARAM(0xC0000001u));
+    EXPECT_EQ(zw::runProgramLoopOver(7), 7);
+    zw::setModifiers(false, false, false);
+    EXPECT_EQ(gViewport.topLine.load(), lineOf(1));
+    zw::pressKey(VK_NEXT);
+    EXPECT_EQ(gViewport.topLine.load(), lineOf(1) + uint32_t(zb::kVisibleLines) - 1);
+}
+
+// While Go to is up, the book's commands do nothing, then or after.
+TEST_F(Contents, RefusedWhileADialogIsUp)
+{
+    zd::DialogTally tally([] {
+        for (WORD id : {IDM_ACCEL_NEXT_CHAPTER, IDM_NEXT_CHAPTER, IDM_PREV_CHAPTER, IDM_CONTENTS, IDM_ACCEL_CONTENTS})
+            PostMessageA(gApp.mainWindow, WM_COMMAND, id, 0);
+    });
+    PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_GOTO, 0);
+    zw::pump();
+    tally.finish();
+    EXPECT_EQ(tally.total(), 1);
+    EXPECT_EQ(tally.firstCaption(), "Переход по тексту");
+    EXPECT_EQ(gViewport.topLine.load(), 0u);
+}
+
+TEST_F(Contents, NothingOnTheWelcomeText)
+{
+    showWelcomeText();
+    zw::pump();
+    zd::DialogTally tally;
+    for (WORD id : {IDM_CONTENTS, IDM_NEXT_CHAPTER, IDM_ACCEL_NEXT_CHAPTER})
+        PostMessageA(gApp.mainWindow, WM_COMMAND, id, 0);
+    zw::pump();
+    tally.finish();
+    EXPECT_EQ(tally.total(), 0);
+    EXPECT_EQ(gViewport.topLine.load(), 0u);
 }
 
 } // namespace
