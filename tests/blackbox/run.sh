@@ -20,10 +20,11 @@ COLOUR_TITLE='Выбор цвета'
 
 MARGIN=5     # the text's top and side margins
 
-# The small window for paging: a view of three 16-pixel lines once the
-# welcome text wraps into more lines than fit.
+# The small window for paging: a view of three or more 16-pixel lines
+# once the welcome text wraps into more lines than fit, with room for the
+# menu bar on two rows (its five menus do not fit in one at this width).
 SMALL_W=250
-SMALL_H=134
+SMALL_H=154
 
 # The mouse settings' lines per notch for this run, and what was there.
 WHEEL_LINES=2
