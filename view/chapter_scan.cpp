@@ -1,7 +1,8 @@
 #include "view/chapter_scan.h"
 
+#include <process.h>
+
 #include <atomic>
-#include <thread>
 
 #include "base/app.h"
 #include "base/messages.h"
@@ -15,7 +16,13 @@ namespace {
 // The scan's thread and what it owns. Its result is written there and read
 // on the main thread only after the thread is joined.
 struct Scan {
-    std::thread thread;
+    // A thread of the system's own, not the thread library's: that one starts
+    // and joins its threads under one process-wide lock, and the first time a
+    // join must wait for it (a scan stopped as its thread starts) it gives the
+    // lock an event kept for good, one handle more after some open or other.
+    HANDLE thread = nullptr;
+    const uint8_t* text = nullptr;
+    uint32_t length = 0;
     std::atomic<bool> cancel{false};
     ChapterList result;
     // A message of a scan stopped meanwhile carries an older number.
@@ -24,11 +31,19 @@ struct Scan {
 
 Scan gScan;
 
-void scan(const uint8_t* text, uint32_t length, WPARAM generation)
+unsigned __stdcall scan(void* generation)
 {
-    gScan.result = findChapters(text, length, &gScan.cancel);
+    gScan.result = findChapters(gScan.text, gScan.length, &gScan.cancel);
     testHook(TestHook::ChapterScan);
-    PostMessageA(gApp.mainWindow, UM_CHAPTERSFOUND, generation, 0);
+    PostMessageA(gApp.mainWindow, UM_CHAPTERSFOUND, reinterpret_cast<WPARAM>(generation), 0);
+    return 0;
+}
+
+void join()
+{
+    WaitForSingleObject(gScan.thread, INFINITE);
+    CloseHandle(gScan.thread);
+    gScan.thread = nullptr;
 }
 
 } // namespace
@@ -49,13 +64,14 @@ void startPendingChapterScan()
     gScan.cancel = false;
     gScan.result = {};
     ++gScan.generation;
-    try {
-        gScan.thread = std::thread(scan, gDocument.bytes, gDocument.length, gScan.generation);
+    gScan.text = gDocument.bytes;
+    gScan.length = gDocument.length;
+    gScan.thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, scan, reinterpret_cast<void*>(gScan.generation), 0, nullptr));
+    if (gScan.thread)
         gChapters.running = true;
-    } catch (...) {
-        // No thread to be had: the book has no contents this time.
-        gChapters.found = true;
-    }
+    else
+        gChapters.found = true; // no thread to be had: the book has no contents this time
 }
 
 void stopChapterScan()
@@ -63,7 +79,7 @@ void stopChapterScan()
     if (!gChapters.running)
         return;
     gScan.cancel = true;
-    gScan.thread.join();
+    join();
     gChapters.running = false;
     // Its message, if already posted, finds another generation.
     ++gScan.generation;
@@ -74,7 +90,7 @@ namespace {
 
 void takeResult()
 {
-    gScan.thread.join();
+    join();
     gChapters.running = false;
     gChapters.headings = std::move(gScan.result.headings);
     gScan.result = {};
