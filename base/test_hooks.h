@@ -20,6 +20,7 @@ enum class TestHook : uint8_t {
     MappedRead,        // any thread of an import: a block of the book about to be copied from its view
     WelcomeText,       // main thread: the welcome text about to be made
     DarkTitleBar,      // main thread: DwmSetWindowAttribute about to be called (fails it)
+    ChapterScan,       // the chapter scan's thread: the text read through, the result not yet posted
     Count,
 };
 

@@ -15,6 +15,8 @@
 #define IDD_FIND                570
 #define IDC_FIND_TEXT           101
 #define IDC_FIND_MATCH_CASE     102
+#define IDD_CONTENTS            580
+#define IDC_CONTENTS_LIST       101
 #define IDD_ABOUT               540
 #define IDC_ABOUT_OK            101
 #define IDC_ABOUT_TEXT          102
@@ -53,6 +55,9 @@
 #define IDM_NIGHT               176
 #define IDM_FONT_BIGGER         177
 #define IDM_FONT_SMALLER        178
+#define IDM_CONTENTS            182
+#define IDM_NEXT_CHAPTER        183
+#define IDM_PREV_CHAPTER        184
 #define IDM_HELP                198
 #define IDM_ABOUT               199
 #define IDM_POPUP_AUTOSCROLL    900
@@ -75,6 +80,9 @@
 #define IDM_ACCEL_NIGHT         376
 #define IDM_ACCEL_FONT_BIGGER   377
 #define IDM_ACCEL_FONT_SMALLER  378
+#define IDM_ACCEL_CONTENTS      382
+#define IDM_ACCEL_NEXT_CHAPTER  383
+#define IDM_ACCEL_PREV_CHAPTER  384
 #define IDM_ACCEL_HELP          398
 
 // Toolbar panel controls.

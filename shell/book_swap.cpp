@@ -11,6 +11,7 @@
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/welcome.h"
+#include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
@@ -25,11 +26,14 @@ namespace {
 uint8_t gEmptyText[1];
 uint32_t gEmptyPageCells[3] = {8, 0, 0};
 
-// Only the auto-scroll steps read the text off the main thread today, and
-// the paint hold keeps them out. A reader of the whole text running in the
-// background (a chapter scan, a search for every match) is to be stopped
-// here and waited for, before anything of the text goes.
-void stopBookReaders() {}
+// The auto-scroll steps read the text off the main thread, and the paint
+// hold keeps them out; a reader of the whole text in the background (the
+// chapter scan) is stopped here and waited for, before anything of the
+// text goes.
+void stopBookReaders()
+{
+    stopChapterScan();
+}
 
 // The text on screen goes before the new one is read into its room; its
 // table goes with it, and the empty page's stands in until the swap ends.
@@ -116,6 +120,7 @@ void take(Incoming& incoming, TextEncoding oldEncoding, uint32_t oldLength)
     }
     placeReadingPosition();
     gViewport.firstLineY = kTopMargin;
+    scanChaptersAfterPaint(gBook.bookLoaded);
 }
 
 } // namespace

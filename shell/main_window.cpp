@@ -32,6 +32,8 @@
 #include "shell/toolbar.h"
 #include "shell/view_menu.h"
 #include "shell/welcome.h"
+#include "view/chapter_scan.h"
+#include "view/contents_dialog.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
@@ -83,6 +85,14 @@ void night(WORD) { onNightCommand(); }
 void fullScreen(WORD) { toggleFullScreen(); }
 void fontBigger(WORD) { onFontStep(true); }
 void fontSmaller(WORD) { onFontStep(false); }
+
+// The book's commands do nothing on the welcome text.
+template <void (*Command)()>
+void forABook(WORD)
+{
+    if (gBook.bookLoaded)
+        Command();
+}
 void settings(WORD) { runSettingsDialog(); }
 void about(WORD) { runAboutBox(); }
 void help(WORD) { openHelp(); }
@@ -146,6 +156,13 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_ACCEL_FIND_NEXT, IDM_ACCEL_FIND_NEXT, oneAtATime<findNext>},
     {IDM_FIND_PREVIOUS, IDM_FIND_PREVIOUS, oneAtATime<findPrevious>},
     {IDM_ACCEL_FIND_PREVIOUS, IDM_ACCEL_FIND_PREVIOUS, oneAtATime<findPrevious>},
+    // Those without a dialog wait for one on screen too: they move the page under it.
+    {IDM_CONTENTS, IDM_CONTENTS, oneAtATime<forABook<onContents>>},
+    {IDM_ACCEL_CONTENTS, IDM_ACCEL_CONTENTS, oneAtATime<forABook<onContents>>},
+    {IDM_NEXT_CHAPTER, IDM_NEXT_CHAPTER, oneAtATime<forABook<onNextChapter>>},
+    {IDM_ACCEL_NEXT_CHAPTER, IDM_ACCEL_NEXT_CHAPTER, oneAtATime<forABook<onNextChapter>>},
+    {IDM_PREV_CHAPTER, IDM_PREV_CHAPTER, oneAtATime<forABook<onPreviousChapter>>},
+    {IDM_ACCEL_PREV_CHAPTER, IDM_ACCEL_PREV_CHAPTER, oneAtATime<forABook<onPreviousChapter>>},
     {IDM_HELP, IDM_HELP, oneAtATime<help>},
     {IDM_ACCEL_HELP, IDM_ACCEL_HELP, oneAtATime<help>},
     {IDM_ABOUT, IDM_ABOUT, oneAtATime<about>},
@@ -269,6 +286,7 @@ void shutDown()
     std::strcpy(gBook.previousFileName, gBook.currentFileName);
     saveSettings();
     giveUpStartTurn();
+    stopChapterScan();
     releaseLineTable(gLineTable);
     releaseDocumentText(gDocument);
     if (gApp.menu) {
@@ -351,6 +369,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         // Posted as each modal turn ends: what waited for the turn comes now.
         openPending();
         tellOwedLayoutFailure();
+        return 0;
+    case UM_CHAPTERSFOUND:
+        onChaptersFound(wParam);
         return 0;
     case UM_AUTOSCROLLENDED:
         onAutoScrollEnded();

@@ -2,6 +2,7 @@
 #include "view/navigation.h"
 
 #include "base/app.h"
+#include "view/chapter_scan.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
 #include "view/scroll_hooks.h"
@@ -61,6 +62,31 @@ void jumpTo(uint32_t offset, uint32_t matchLength, BackPush push)
 void goToPercent(uint32_t percent)
 {
     jumpTo(percentOffset(percent), 0, BackPush::Always);
+}
+
+void onNextChapter()
+{
+    finishChapterScan();
+    const uint32_t top = gViewport.topLine;
+    for (const Heading& h : gChapters.headings) {
+        if (lineHolding(h.offset) > top) {
+            jumpTo(h.offset, 0, BackPush::Always);
+            return;
+        }
+    }
+}
+
+void onPreviousChapter()
+{
+    finishChapterScan();
+    const uint32_t top = gViewport.topLine;
+    for (size_t i = gChapters.headings.size(); i-- > 0;) {
+        const uint32_t offset = gChapters.headings[i].offset;
+        if (lineHolding(offset) < top) {
+            jumpTo(offset, 0, BackPush::Always);
+            return;
+        }
+    }
 }
 
 void onBack()

@@ -19,5 +19,9 @@ void onBack();
 // `push` says, a match of `matchLength` bytes at `offset` highlighted (none
 // when 0: a match shown goes), a running wave in step, the page repainted.
 void jumpTo(uint32_t offset, uint32_t matchLength, BackPush push);
+// The next heading below the top line, or the last one above it, to the
+// top through the one jump; at the last (first) heading nothing moves.
+void onNextChapter();
+void onPreviousChapter();
 // The jump of Go to; `percent` is 0 to 9999.
 void goToPercent(uint32_t percent);

@@ -5,6 +5,7 @@
 #include "base/command.h"
 #include "base/test_hooks.h"
 #include "res/resource.h"
+#include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
@@ -137,6 +138,8 @@ void onPaint(HWND window)
     EndPaint(window, &ps);
     if (took)
         releasePaintGuard();
+    // The page is on screen before the chapters are looked for.
+    startPendingChapterScan();
 }
 
 void onLeftButton(LPARAM lParam)

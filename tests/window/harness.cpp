@@ -10,6 +10,7 @@
 #include "res/resource.h"
 #include "shell/startup.h"
 #include "tests/window/dialog_support.h"
+#include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/viewport.h"
@@ -207,6 +208,8 @@ void showDocument(const std::string& text, bool keepBackStack)
     uint8_t* bytes = static_cast<uint8_t*>(std::calloc(text.size() + 1, 1));
     ASSERT_NE(bytes, nullptr);
     std::memcpy(bytes, text.data(), text.size());
+    // A scan of the text that goes is stopped first, as a swap stops it.
+    scanChaptersAfterPaint(false);
     releaseDocumentText(gDocument);
     gDocument = {bytes, uint32_t(text.size()), uint32_t(text.size() + 1)};
     gViewport.readingOffset = 0;

@@ -60,7 +60,7 @@ TEST(Menu, TopLevelWithHelpAtTheRight)
 {
     HMENU menu = GetMenu(gApp.mainWindow);
     ASSERT_EQ(GetMenuItemCount(menu), 5);
-    const char* const texts[] = {"&Файл", "&Кодировка", "&Вид", "С&ервис", "&Справка"};
+    const char* const texts[] = {"&Файл", "&Кодировка", "&Вид", "С&ервис", "К&нига", "&Справка"};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(menuText(menu, i), texts[i]);
@@ -140,6 +140,11 @@ const SubMenuCase kSubMenus[] = {
       {"Найти ранее\tShift+F3", IDM_FIND_PREVIOUS},
       {nullptr, 0},
       {"Н&астройки...\tCtrl+P", IDM_SETTINGS}}},
+    {"Book",
+     4,
+     {{"&Содержание...\tC", IDM_CONTENTS},
+      {"Сл&едующая глава\tCtrl+PgDn", IDM_NEXT_CHAPTER},
+      {"&Предыдущая глава\tCtrl+PgUp", IDM_PREV_CHAPTER}}},
     {"Help", 4, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
 };
 
@@ -260,12 +265,23 @@ const KeyCase kKeyCases[] = {
     {"CtrlNumpadMinus", WM_KEYDOWN, VK_SUBTRACT, true, false, false, IDM_ACCEL_FONT_SMALLER},
     {"CtrlShiftMinus", WM_KEYDOWN, VK_OEM_MINUS, true, true, false, 0},
     {"Minus", WM_KEYDOWN, VK_OEM_MINUS, false, false, false, 0},
+    {"C", WM_KEYDOWN, 'C', false, false, false, IDM_ACCEL_CONTENTS},
+    {"CtrlC", WM_KEYDOWN, 'C', true, false, false, 0},
+    {"CtrlPageDown", WM_KEYDOWN, VK_NEXT, true, false, false, IDM_ACCEL_NEXT_CHAPTER},
+    {"CtrlPageUp", WM_KEYDOWN, VK_PRIOR, true, false, false, IDM_ACCEL_PREV_CHAPTER},
+    {"CtrlShiftPageDown", WM_KEYDOWN, VK_NEXT, true, true, false, 0},
+    // No bookmarks yet: their keys give no command.
+    {"D", WM_KEYDOWN, 'D', false, false, false, 0},
+    {"CtrlD", WM_KEYDOWN, 'D', true, false, false, 0},
+    {"B", WM_KEYDOWN, 'B', false, false, false, 0},
+    {"CtrlB", WM_KEYDOWN, 'B', true, false, false, 0},
     // Read by the keyboard handling, not by the table.
     {"Escape", WM_KEYDOWN, VK_ESCAPE, false, false, false, 0},
     {"Insert", WM_KEYDOWN, VK_INSERT, false, false, false, 0},
     {"Left", WM_KEYDOWN, VK_LEFT, false, false, false, 0},
     {"Right", WM_KEYDOWN, VK_RIGHT, false, false, false, 0},
     {"PageDown", WM_KEYDOWN, VK_NEXT, false, false, false, 0},
+    {"PageUp", WM_KEYDOWN, VK_PRIOR, false, false, false, 0},
     {"X", WM_KEYDOWN, 'X', false, false, false, 0},
     // The key-up of O is no second command.
     {"OReleased", WM_KEYUP, 'O', false, false, false, 0},

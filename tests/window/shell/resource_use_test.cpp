@@ -20,6 +20,7 @@
 #include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
 #include "tests/window/process_counters.h"
+#include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/viewport.h"
@@ -38,6 +39,8 @@ struct Snapshot {
 Snapshot snapshot()
 {
     zw::pump();
+    // The chapter scan of the last book has its thread until its end.
+    zw::pumpUntil([] { return gChapters.found && !gChapters.running; }, 5000);
     return {zp::memoryCounters(), zp::objectCounters()};
 }
 
