@@ -20,11 +20,11 @@ COLOUR_TITLE='Выбор цвета'
 
 MARGIN=5     # the text's top and side margins
 
-# The small window for paging: a view of three or more 16-pixel lines
-# once the welcome text wraps into more lines than fit, with room for the
-# menu bar on up to three rows (its six menus do not fit in one at this width).
+# The small window for paging: a view of three 16-pixel lines once the
+# welcome text wraps into more lines than fit. At 250 pixels the six
+# top-level menus take two rows of the menu bar (19 pixels each).
 SMALL_W=250
-SMALL_H=173
+SMALL_H=153
 
 # The mouse settings' lines per notch for this run, and what was there.
 WHEEL_LINES=2

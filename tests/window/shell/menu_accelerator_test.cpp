@@ -59,14 +59,14 @@ TEST(MainWindow, FirstStartShowsTheWelcomeTextAtTheTopLeft)
 TEST(Menu, TopLevelWithHelpAtTheRight)
 {
     HMENU menu = GetMenu(gApp.mainWindow);
-    ASSERT_EQ(GetMenuItemCount(menu), 5);
+    ASSERT_EQ(GetMenuItemCount(menu), 6);
     const char* const texts[] = {"&Файл", "&Кодировка", "&Вид", "С&ервис", "К&нига", "&Справка"};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(menuText(menu, i), texts[i]);
         EXPECT_NE(GetSubMenu(menu, i), nullptr);
         const bool right = (menuType(menu, i) & MFT_RIGHTJUSTIFY) != 0;
-        EXPECT_EQ(right, i == 4);
+        EXPECT_EQ(right, i == 5);
     }
 }
 
@@ -145,7 +145,7 @@ const SubMenuCase kSubMenus[] = {
      {{"&Содержание...\tC", IDM_CONTENTS},
       {"Сл&едующая глава\tCtrl+PgDn", IDM_NEXT_CHAPTER},
       {"&Предыдущая глава\tCtrl+PgUp", IDM_PREV_CHAPTER}}},
-    {"Help", 4, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
+    {"Help", 5, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(SubMenus, MenuItems, testing::ValuesIn(kSubMenus),

@@ -351,17 +351,39 @@ TEST_F(Navigation, RightButtonShowsTheAutoscrollMenuAndTurnsNoPage)
     expectShown(100, "33%");
 }
 
+// Puts the pointer over a point of the view and waits until the window
+// system has it there.
+void moveCursorTo(int x, int y)
+{
+    POINT at = {x, y};
+    ClientToScreen(gApp.view, &at);
+    ASSERT_TRUE(SetCursorPos(at.x, at.y));
+    ASSERT_TRUE(zw::pumpUntil(
+        [&] {
+            POINT now = {};
+            return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+        },
+        2000));
+}
+
+// Time for hardware input still on its way to arrive and be handled.
+void settleInput()
+{
+    for (int i = 0; i < 20; ++i) {
+        Sleep(10);
+        pump();
+    }
+}
+
 // A real double click: the input goes through the window system, which
 // makes the second press a double-click message for the view's class.
 TEST_F(Navigation, DoubleClickTurnsOnePage)
 {
     ASSERT_NO_FATAL_FAILURE(startAt(100));
+    // The activating click would only activate: the window is in front first.
     SetForegroundWindow(gApp.mainWindow);
-    pump();
-    POINT at = {200, viewHeight_ - 40};
-    ClientToScreen(gApp.view, &at);
-    ASSERT_TRUE(SetCursorPos(at.x, at.y));
-    pump();
+    ASSERT_TRUE(zw::pumpUntil([] { return GetForegroundWindow() == gApp.mainWindow; }, 2000));
+    ASSERT_NO_FATAL_FAILURE(moveCursorTo(200, viewHeight_ - 40));
     INPUT clicks[4] = {};
     const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
     for (int i = 0; i < 4; ++i) {
@@ -369,31 +391,22 @@ TEST_F(Navigation, DoubleClickTurnsOnePage)
         clicks[i].mi.dwFlags = flags[i];
     }
     ASSERT_EQ(SendInput(4, clicks, sizeof(INPUT)), 4u);
-    // Hardware input arrives a little later than posted messages.
-    for (int i = 0; i < 20; ++i) {
-        Sleep(10);
-        pump();
-    }
+    // Hardware input arrives a little later than posted messages; the
+    // second press must then turn no second page.
+    EXPECT_TRUE(zw::pumpUntil([] { return gViewport.topLine != 100; }, 2000));
+    settleInput();
     expectShown(129, "43%");
 }
 
-// A left click at a point of the view through the window system, and the
-// time for it to arrive.
+// A left click at a point of the view through the window system.
 void clickViewAt(int x, int y)
 {
-    POINT at = {x, y};
-    ClientToScreen(gApp.view, &at);
-    ASSERT_TRUE(SetCursorPos(at.x, at.y));
-    pump();
+    ASSERT_NO_FATAL_FAILURE(moveCursorTo(x, y));
     INPUT click[2] = {};
     click[0].type = click[1].type = INPUT_MOUSE;
     click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
-    for (int i = 0; i < 20; ++i) {
-        Sleep(10);
-        pump();
-    }
 }
 
 // Another window in front, over the top half of the main window: a click
@@ -413,10 +426,13 @@ TEST_F(Navigation, TheClickThatActivatesTheWindowTurnsNoPage)
     ASSERT_EQ(GetForegroundWindow(), cover);
 
     ASSERT_NO_FATAL_FAILURE(clickViewAt(200, viewHeight_ - 40));
-    EXPECT_EQ(GetForegroundWindow(), gApp.mainWindow);
+    EXPECT_TRUE(zw::pumpUntil([] { return GetForegroundWindow() == gApp.mainWindow; }, 2000));
+    settleInput();
     expectShown(100, "33%");
     // Far from the first: not a double click.
     ASSERT_NO_FATAL_FAILURE(clickViewAt(400, viewHeight_ - 120));
+    EXPECT_TRUE(zw::pumpUntil([] { return gViewport.topLine != 100; }, 2000));
+    settleInput();
     expectShown(129, "43%");
     DestroyWindow(cover);
     pump();
