@@ -351,19 +351,23 @@ TEST_F(Navigation, RightButtonShowsTheAutoscrollMenuAndTurnsNoPage)
     expectShown(100, "33%");
 }
 
-// Puts the pointer over a point of the view and waits until the window
-// system has it there.
-void moveCursorTo(int x, int y)
+// Mouse input for the button `flags` at a point of the view, the point in
+// the input itself: under Wine a pointer warped just before can still be
+// reported at an older place by the X server, and a press without a
+// position would then land there.
+INPUT buttonAt(int x, int y, DWORD flags)
 {
     POINT at = {x, y};
     ClientToScreen(gApp.view, &at);
-    ASSERT_TRUE(SetCursorPos(at.x, at.y));
-    ASSERT_TRUE(zw::pumpUntil(
-        [&] {
-            POINT now = {};
-            return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
-        },
-        2000));
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    // The centre of the pixel in the 0..65535 grid.
+    input.mi.dx = LONG((at.x * 65536 + 32768) / width);
+    input.mi.dy = LONG((at.y * 65536 + 32768) / height);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
 }
 
 // Time for hardware input still on its way to arrive and be handled.
@@ -383,13 +387,10 @@ TEST_F(Navigation, DoubleClickTurnsOnePage)
     // The activating click would only activate: the window is in front first.
     SetForegroundWindow(gApp.mainWindow);
     ASSERT_TRUE(zw::pumpUntil([] { return GetForegroundWindow() == gApp.mainWindow; }, 2000));
-    ASSERT_NO_FATAL_FAILURE(moveCursorTo(200, viewHeight_ - 40));
-    INPUT clicks[4] = {};
-    const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    for (int i = 0; i < 4; ++i) {
-        clicks[i].type = INPUT_MOUSE;
-        clicks[i].mi.dwFlags = flags[i];
-    }
+    const int x = 200;
+    const int y = viewHeight_ - 40;
+    INPUT clicks[4] = {buttonAt(x, y, MOUSEEVENTF_LEFTDOWN), buttonAt(x, y, MOUSEEVENTF_LEFTUP),
+                       buttonAt(x, y, MOUSEEVENTF_LEFTDOWN), buttonAt(x, y, MOUSEEVENTF_LEFTUP)};
     ASSERT_EQ(SendInput(4, clicks, sizeof(INPUT)), 4u);
     // Hardware input arrives a little later than posted messages; the
     // second press must then turn no second page.
@@ -401,11 +402,7 @@ TEST_F(Navigation, DoubleClickTurnsOnePage)
 // A left click at a point of the view through the window system.
 void clickViewAt(int x, int y)
 {
-    ASSERT_NO_FATAL_FAILURE(moveCursorTo(x, y));
-    INPUT click[2] = {};
-    click[0].type = click[1].type = INPUT_MOUSE;
-    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    INPUT click[2] = {buttonAt(x, y, MOUSEEVENTF_LEFTDOWN), buttonAt(x, y, MOUSEEVENTF_LEFTUP)};
     ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
 }
 
