@@ -21,18 +21,7 @@ private:
 
 std::string cp1251(const char* utf8)
 {
-    std::string out;
-    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8); *p;) {
-        uint32_t cp = *p++;
-        if (cp >= 0xC0) {
-            const int extra = cp >= 0xE0 ? 2 : 1;
-            cp &= extra == 2 ? 0x0F : 0x1F;
-            for (int k = 0; k < extra; ++k)
-                cp = cp << 6 | (*p++ & 0x3F);
-        }
-        out += char(cp1251ByteOf(cp));
-    }
-    return out;
+    return cp1251FromUtf8(utf8);
 }
 
 std::string upper(std::string text)

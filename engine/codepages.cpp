@@ -79,3 +79,33 @@ void convertCodePage(uint8_t* text, uint32_t length, TextEncoding encoding)
     forEachPiece(pieces, work);
     std::free(pairs);
 }
+
+std::string cp1251FromUtf8(const char* utf8)
+{
+    std::string out;
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8); *p;) {
+        uint32_t cp = *p++;
+        if (cp >= 0xC0) {
+            const int extra = cp >= 0xE0 ? 2 : 1;
+            cp &= extra == 2 ? 0x0F : 0x1F;
+            for (int k = 0; k < extra && *p; ++k)
+                cp = cp << 6 | (*p++ & 0x3F);
+        }
+        out += char(cp1251ByteOf(cp));
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | codePoint >> 6);
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xE0 | codePoint >> 12);
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}

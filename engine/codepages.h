@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class TextEncoding : uint32_t {
     Ansi = 0,  // Windows-1251, nothing to convert
@@ -41,6 +42,11 @@ extern const uint16_t kCp1251Upper[128];
 
 // The Windows-1251 byte of a Unicode character, '?' for one it lacks.
 uint8_t cp1251ByteOf(uint32_t codePoint);
+// A UTF-8 text (the engine's own word lists, written in UTF-8 sources) as
+// Windows-1251 bytes, each character through cp1251ByteOf.
+std::string cp1251FromUtf8(const char* utf8);
+// Appends a code point below U+10000 to `out` as UTF-8.
+void appendUtf8(std::string& out, uint32_t codePoint);
 
 // What decodeUnicode wrote, with the bytes among it that make the joined
 // text longer than the decoded one.

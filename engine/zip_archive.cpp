@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/codepages.h"
 #include "engine/document_text.h"
 
 namespace {
@@ -105,20 +106,6 @@ const uint16_t kCp866Upper[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, 0x0401, 0x0451, 0x0404, 0x0454, 0x0407,
     0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
-
-void appendCodePoint(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | cp >> 6);
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | cp >> 12);
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // The Unicode path extra field (0x7075) holds the name in UTF-8 with the
 // CRC-32 of the header's own name; a stale one, written before the name
@@ -373,7 +360,7 @@ std::string zipNameToUtf8(const uint8_t* name, size_t length, bool flaggedUtf8)
     std::string out;
     out.reserve(length * 2);
     for (size_t k = 0; k < length; ++k)
-        appendCodePoint(out, name[k] < 0x80 ? name[k] : kCp866Upper[name[k] - 0x80]);
+        appendUtf8(out, name[k] < 0x80 ? name[k] : kCp866Upper[name[k] - 0x80]);
     return out;
 }
 

@@ -65,17 +65,7 @@ std::string utf8Of(const uint8_t* bytes, uint32_t length)
 {
     std::string out;
     for (uint32_t k = 0; k < length; ++k) {
-        const uint32_t cp = bytes[k] < 0x80 ? bytes[k] : kCp1251Upper[bytes[k] - 0x80];
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | cp >> 6);
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | cp >> 12);
-            out += char(0x80 | (cp >> 6 & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
+        appendUtf8(out, bytes[k] < 0x80 ? bytes[k] : kCp1251Upper[bytes[k] - 0x80]);
     }
     return out;
 }
