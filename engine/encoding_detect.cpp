@@ -121,7 +121,7 @@ void checkUtf8(const uint8_t* p, const uint8_t* end, bool cutAtStart, Utf8Check&
 
 // How a UTF-16 code unit counts toward UTF-16 without a mark: no text; a
 // sign or a letter beyond ASCII, Latin-1 and Cyrillic; or one of those
-// three, whose high byte is the 00 or 04 that no single-byte or UTF-8 text holds.
+// three, whose high byte (00, 04 or 05) no single-byte or UTF-8 text holds.
 enum UnitKind : uint8_t { kNoText, kSign, kCore };
 
 struct UnitRange {
