@@ -29,6 +29,11 @@ def read(name):
         return f.read().replace("\n", "\r\n")
 
 
+def read_utf16le(name):
+    with open(os.path.join(HERE, name), "rb") as f:
+        return f.read().decode("utf-16-le")
+
+
 def encode(text, codec):
     # Old DOS and KOI8-R books write a hyphen for the dash these code pages lack.
     if codec in ("cp866", "koi8_r"):
@@ -99,6 +104,14 @@ def main():
         measure("%s: whole books" % codec, [encode(b, codec) for b in books.values()], word, names)
         measure("%s: 2 KB extracts" % codec, [encode(t, codec) for t in extracts(prose, 2048)], word, names)
         measure("%s: 200-byte extracts" % codec, [encode(t, codec) for t in extracts(prose, 200)], word, names)
+    # The manual: box-drawn tables, arrows and signs among the Russian text.
+    manual = read_utf16le("manual-utf16le.txt")
+    manuals = [manual, manual * 5, english * 300 + manual * 3]
+    for word, codec, names in ENCODINGS[3:]:
+        measure("manual, %s: whole books" % codec, [m.encode(codec) for m in manuals], word, names)
+        measure("manual, %s: 20 KB extracts" % codec, [t.encode(codec) for t in extracts(manual, 20480)], word, names)
+        measure("manual, %s: 2 KB extracts" % codec, [t.encode(codec) for t in extracts(manual, 2048)], word, names)
+        measure("manual, %s: 200-byte extracts" % codec, [t.encode(codec) for t in extracts(manual, 200)], word, names)
     for word, codec, mark, names in [("utf8", "utf-8", b"\xef\xbb\xbf", {"UTF-8"}),
                                      ("utf16le", "utf-16-le", b"\xff\xfe", {"UTF-16LE", "UTF-16"}),
                                      ("utf16be", "utf-16-be", b"\xfe\xff", {"UTF-16BE", "UTF-16"})]:

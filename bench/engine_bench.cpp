@@ -227,10 +227,14 @@ std::vector<uint8_t> bookAs(DetectedEncoding encoding)
     for (uint32_t b = 0; b < 256; ++b)
         toKoi8r[kKoi8rToCp1251[b]] = uint8_t(b);
     for (const uint8_t b : source) {
-        if (b < 0xC0 || encoding == DetectedEncoding::Ansi) {
+        if ((b < 0xC0 && encoding != DetectedEncoding::Utf16le) || encoding == DetectedEncoding::Ansi) {
             out.push_back(b);
         } else if (encoding == DetectedEncoding::Koi8r) {
             out.push_back(toKoi8r[b]);
+        } else if (encoding == DetectedEncoding::Utf16le) {
+            const uint32_t cp = b < 0x80 ? b : 0x0410 + (b - 0xC0);
+            out.push_back(uint8_t(cp & 0xFF));
+            out.push_back(uint8_t(cp >> 8));
         } else { // UTF-8 of U+0410 to U+044F
             const uint32_t cp = 0x0410 + (b - 0xC0);
             out.push_back(uint8_t(0xC0 | (cp >> 6)));
@@ -268,6 +272,7 @@ BENCHMARK(BM_DetectEncoding)
     ->Arg(int(DetectedEncoding::Ansi))
     ->Arg(int(DetectedEncoding::Koi8r))
     ->Arg(int(DetectedEncoding::Utf8))
+    ->Arg(int(DetectedEncoding::Utf16le))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -119,35 +119,69 @@ void checkUtf8(const uint8_t* p, const uint8_t* end, bool cutAtStart, Utf8Check&
     }
 }
 
-// A code unit that Russian or English text in UTF-16 is made of.
-bool isTextUnit(uint8_t high, uint8_t low)
+// How a UTF-16 code unit counts toward UTF-16 without a mark: no text; a
+// sign or a letter beyond ASCII, Latin-1 and Cyrillic; or one of those
+// three, whose high byte (00, 04 or 05) no single-byte or UTF-8 text holds.
+enum UnitKind : uint8_t { kNoText, kSign, kCore };
+
+struct UnitRange {
+    uint16_t first, last;
+    UnitKind kind;
+};
+
+// What books hold besides their letters. CJK and Hangul are left out, as
+// pairs of ASCII bytes and UTF-8's Cyrillic read as them.
+const UnitRange kTextUnits[] = {
+    {0x0009, 0x000A, kCore}, {0x000D, 0x000D, kCore}, {0x0020, 0x007E, kCore}, {0x00A0, 0x00FF, kCore},
+    {0x0100, 0x03FF, kSign}, // Latin extended, phonetics, accents, Greek
+    {0x0400, 0x052F, kCore},
+    {0x2001, 0x20C0, kSign}, // punctuation, super- and subscripts, currency; U+2000 is a space read the other way
+    {0x2100, 0x23FF, kSign}, // letterlike, number forms, arrows, mathematics, technical
+    {0x2460, 0x27FF, kSign}, // enclosed numbers, box drawing, blocks, shapes, symbols, dingbats, arrows
+    {0x2900, 0x2BFF, kSign}, // more arrows and mathematics
+    {0xFEFF, 0xFEFF, kSign}, // a mark inside, where files were joined
+};
+
+struct UnitKinds {
+    uint8_t kind[0x10000];
+};
+
+const UnitKinds& unitKinds()
 {
-    switch (high) {
-    case 0x00:
-        return low == 0x09 || low == 0x0A || low == 0x0D || (low >= 0x20 && low < 0x7F) || low >= 0xA0;
-    case 0x04:
-        return low <= 0x5F; // Cyrillic letters
-    case 0x20:
-        return low <= 0x3A || low == 0xAC; // dashes, quotes, dots, euro
-    case 0x21:
-        return low == 0x16 || low == 0x22; // No, TM
-    default:
-        return false;
-    }
+    static const UnitKinds kinds = [] {
+        UnitKinds k{};
+        for (const UnitRange& range : kTextUnits)
+            for (uint32_t unit = range.first; unit <= range.last; ++unit)
+                k.kind[unit] = range.kind;
+        return k;
+    }();
+    return kinds;
 }
+
+struct Utf16Reading {
+    uint32_t text = 0;
+    uint32_t core = 0;
+    uint32_t only = 0; // text in this byte order and not in the other
+};
 
 struct Utf16Count {
     uint32_t units = 0;
-    uint32_t le = 0;
-    uint32_t be = 0;
+    Utf16Reading le, be;
 };
 
 void countUtf16(const uint8_t* p, const uint8_t* end, Utf16Count& count)
 {
+    const uint8_t* kind = unitKinds().kind;
     for (; p + 1 < end; p += 2) {
+        const uint8_t le = kind[p[1] << 8 | p[0]];
+        const uint8_t be = kind[p[0] << 8 | p[1]];
         ++count.units;
-        count.le += isTextUnit(p[1], p[0]);
-        count.be += isTextUnit(p[0], p[1]);
+        count.le.text += le != kNoText;
+        count.le.core += le == kCore;
+        count.le.only += le != kNoText && be == kNoText;
+        count.be.text += be != kNoText;
+        count.be.core += be == kCore;
+        count.be.only += be != kNoText && le == kNoText;
     }
 }
 
@@ -314,12 +348,15 @@ DetectedEncoding detectEncodingOfSample(const SampleBlock* blocks, size_t count)
         sampled += blocks[k].length;
     }
 
-    // Beyond doubt: nearly every unit is text in one byte order, few in the other.
+    // Beyond doubt: nearly every unit is text in one byte order, a quarter
+    // are ASCII, Latin-1 or Cyrillic, and a quarter are text in that order
+    // only, since signs can read as text both ways (U+2500 turned is '%').
     if (utf16.units >= 16) {
-        const uint32_t best = utf16.le > utf16.be ? utf16.le : utf16.be;
-        const uint32_t other = utf16.le > utf16.be ? utf16.be : utf16.le;
-        if (uint64_t(best) * 100 >= uint64_t(utf16.units) * 97 && uint64_t(other) * 4 < utf16.units)
-            return utf16.le > utf16.be ? DetectedEncoding::Utf16le : DetectedEncoding::Utf16be;
+        const bool le = utf16.le.text >= utf16.be.text;
+        const Utf16Reading& best = le ? utf16.le : utf16.be;
+        const uint64_t units = utf16.units;
+        if (best.text * 100 >= units * 97 && best.core * 4 >= units && best.only * 4 >= units)
+            return le ? DetectedEncoding::Utf16le : DetectedEncoding::Utf16be;
     }
     if (utf8.wellFormed && utf8.multiByte)
         return DetectedEncoding::Utf8;

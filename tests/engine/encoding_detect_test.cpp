@@ -2,9 +2,13 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/codepages.h"
 #include "engine/document_text.h"
 #include "engine/encoding_detect.h"
+#include "tests/support/embedded_files.h"
 
 namespace {
 
@@ -96,6 +100,12 @@ TEST(EncodingDetect, FollowsTheRuleBranchByBranch)
         {"Latin-1 with accents", times(kLatin1, 20), E::Ansi},
         {"random bytes", randomBytes(70000), E::Ansi},
         {"zeros", std::string(5000, '\0'), E::Ansi},
+        // Percent signs in LE are box lines in BE: nothing tells the order.
+        {"percent signs or box lines", times(std::string("%\0", 2), 300, ""), E::Ansi},
+        // A space and a letter read in BE as punctuation or a superscript.
+        {"English letters spaced out", times(" s p a c e d", 60, ""), E::Ansi},
+        // Every pair of these reads as a sign in both orders.
+        {"ASCII made of # and %", times("#%", 300, "") + "\r\n", E::Ansi},
     };
     for (const Case& c : cases)
         EXPECT_EQ(detectedEncodingName(detect(c.bytes)), std::string(detectedEncodingName(c.expected))) << c.what;
@@ -158,6 +168,149 @@ TEST(EncodingDetect, ImportsAsFoundGiveTheWindows1251Text)
         const DetectedEncoding found = detect(book);
         SCOPED_TRACE(detectedEncodingName(found));
         EXPECT_EQ(imported(book, importEncodingOf(found)), expected);
+    }
+}
+
+using Text = std::u32string;
+
+Text fromUtf16(const std::string& bytes, bool bigEndian)
+{
+    Text out;
+    for (size_t k = 0; k + 1 < bytes.size(); k += 2) {
+        const uint8_t first = uint8_t(bytes[k]), second = uint8_t(bytes[k + 1]);
+        out += char32_t(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    return out;
+}
+
+// The samples' sources are UTF-8 with LF, turned into CR LF as the table's script does.
+Text fromUtf8WithCrLf(const std::string& bytes)
+{
+    Text out;
+    for (size_t k = 0; k < bytes.size();) {
+        const uint8_t lead = uint8_t(bytes[k]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (int m = 1; m < length; ++m)
+            cp = cp << 6 | (uint8_t(bytes[k + m]) & 0x3F);
+        if (cp == '\n')
+            out += U'\r';
+        out += char32_t(cp);
+        k += length;
+    }
+    return out;
+}
+
+enum class Form { Cp1251, Cp866, Koi8r, Utf8, Latin1, Utf16le, Utf16be };
+
+std::string encoded(const Text& text, Form form)
+{
+    uint8_t fromCp1251[256] = {};
+    const uint8_t* table = form == Form::Cp866 ? kCp866ToCp1251 : form == Form::Koi8r ? kKoi8rToCp1251 : nullptr;
+    for (uint32_t b = 0; table && b < 256; ++b)
+        fromCp1251[table[b]] = uint8_t(b);
+    std::string out;
+    for (char32_t c : text) {
+        switch (form) {
+        case Form::Utf8:
+            appendUtf8(out, c);
+            break;
+        case Form::Latin1:
+            out += char(c);
+            break;
+        case Form::Utf16le:
+            out += char(c & 0xFF);
+            out += char(c >> 8);
+            break;
+        case Form::Utf16be:
+            out += char(c >> 8);
+            out += char(c & 0xFF);
+            break;
+        default: { // 866 and KOI8-R lack the dash: old books there write a hyphen
+            const uint8_t b = cp1251ByteOf(table && c == U'\u2014' ? U'-' : c);
+            out += char(table ? fromCp1251[b] : b);
+        }
+        }
+    }
+    return out;
+}
+
+// Twenty pieces of `size` characters spread evenly from the start to the end.
+std::vector<Text> extracts(const Text& text, size_t size)
+{
+    std::vector<Text> out;
+    const size_t step = (text.size() - size) / 19;
+    for (size_t k = 0; k < 20; ++k)
+        out.push_back(text.substr(k * step, size));
+    return out;
+}
+
+Text repeated(const Text& text, size_t count)
+{
+    Text out;
+    for (size_t k = 0; k < count; ++k)
+        out += text;
+    return out;
+}
+
+// A user's manual: its tables drawn in box lines, arrows, check marks, €, №
+// and math signs among the Russian; a third of it is such signs.
+TEST(EncodingDetect, FindsUtf16WithoutAMarkWhateverSignsTheBookHolds)
+{
+    const std::string le = embeddedFile("manual-utf16le.txt"), be = embeddedFile("manual-utf16be.txt");
+    EXPECT_EQ(detectedEncodingName(detect(le)), std::string("utf16le"));
+    EXPECT_EQ(detectedEncodingName(detect(be)), std::string("utf16be"));
+    const Text manual = fromUtf16(le, false);
+    ASSERT_GT(manual.size(), 20480u);
+    ASSERT_EQ(fromUtf16(be, true), manual);
+
+    std::vector<std::pair<std::string, Text>> samples = {
+        {"five times over, read in blocks", repeated(manual, 5)},
+        {"after 300 KB of English", repeated(fromUtf8WithCrLf(embeddedFile("english.txt")), 300) + manual},
+    };
+    for (size_t size : {20480, 2048, 200}) {
+        const std::vector<Text> pieces = extracts(manual, size);
+        for (size_t k = 0; k < pieces.size(); ++k)
+            samples.push_back({std::to_string(size) + " characters, extract " + std::to_string(k), pieces[k]});
+    }
+    for (const auto& [what, text] : samples) {
+        EXPECT_EQ(detectedEncodingName(detect(encoded(text, Form::Utf16le))), std::string("utf16le")) << what;
+        EXPECT_EQ(detectedEncodingName(detect(encoded(text, Form::Utf16be))), std::string("utf16be")) << what;
+    }
+}
+
+// The single-byte, UTF-8 and ASCII samples beside it keep their answers,
+// the manual's signs in UTF-8 among them.
+TEST(EncodingDetect, NoOtherSampleIsTakenForUtf16)
+{
+    using E = DetectedEncoding;
+    const Text prose = fromUtf8WithCrLf(embeddedFile("prose.txt"));
+    const Text english = fromUtf8WithCrLf(embeddedFile("english.txt"));
+    const Text latin = fromUtf8WithCrLf(embeddedFile("latin1.txt"));
+    const Text manual = fromUtf16(embeddedFile("manual-utf16le.txt"), false);
+    const struct {
+        const char* what;
+        const Text& text;
+        Form form;
+        E expected;
+    } rows[] = {
+        {"prose in Windows-1251", prose, Form::Cp1251, E::Ansi},
+        {"prose in 866", prose, Form::Cp866, E::Ascii},
+        {"prose in KOI8-R", prose, Form::Koi8r, E::Koi8r},
+        {"prose in UTF-8", prose, Form::Utf8, E::Utf8},
+        {"manual in UTF-8", manual, Form::Utf8, E::Utf8},
+        {"English", english, Form::Cp1251, E::Ansi},
+        {"Latin-1", latin, Form::Latin1, E::Ansi},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::pair<std::string, Text>> samples = {{"whole", row.text}, {"repeated", repeated(row.text, 50)}};
+        for (size_t size : {2048, 200})
+            if (row.text.size() > size)
+                for (const Text& piece : extracts(row.text, size))
+                    samples.push_back({std::to_string(size) + " characters", piece});
+        for (const auto& [what, text] : samples)
+            EXPECT_EQ(detectedEncodingName(detect(encoded(text, row.form))), std::string(detectedEncodingName(row.expected)))
+                << row.what << ", " << what;
     }
 }
 
