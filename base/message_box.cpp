@@ -45,17 +45,29 @@ LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(hook, code, wParam, lParam);
 }
 
-} // namespace
-
-int messageBox(HWND owner, const char* text, const char* caption, UINT type)
+// Runs `show` with the hook that centres the box it opens.
+template <class Show>
+int centred(Show show)
 {
     const HWND main = gApp.mainWindow;
     if (main && IsWindowVisible(main) && !IsIconic(main) && !gBoxHook)
         gBoxHook = SetWindowsHookExA(WH_CBT, boxHook, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxA(owner, text, caption, type);
+    const int answer = show();
     if (gBoxHook) {
         UnhookWindowsHookEx(gBoxHook);
         gBoxHook = nullptr;
     }
     return answer;
+}
+
+} // namespace
+
+int messageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    return centred([&] { return MessageBoxA(owner, text, caption, type); });
+}
+
+int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    return centred([&] { return MessageBoxW(owner, text, caption, type); });
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "persist/settings_fields.h"
 
@@ -153,6 +154,28 @@ std::string keyAt(const std::vector<uint8_t>& table, uint64_t start, uint32_t he
                  dwordAt(record + 8));
 }
 
+uint32_t extraCountAt(const std::vector<uint8_t>& table, uint64_t start, uint32_t headLength)
+{
+    return dwordAt(table.data() + start + headLength);
+}
+
+// The record's extras replaced by `count` dwords from `extras`: the bytes
+// behind it move, whatever they are (records, the recent block, leftovers).
+void replaceExtras(std::vector<uint8_t>& table, uint64_t start, uint32_t headLength, const uint8_t* extras,
+                   uint32_t count)
+{
+    const uint64_t extrasAt = start + headLength + kRecordTail;
+    const uint32_t was = extraCountAt(table, start, headLength);
+    const auto first = table.begin() + std::ptrdiff_t(extrasAt);
+    if (count < was)
+        table.erase(first, first + std::ptrdiff_t(4 * uint64_t(was - count)));
+    else if (count > was)
+        table.insert(first, size_t(4 * uint64_t(count - was)), 0);
+    if (count != 0)
+        std::memmove(table.data() + extrasAt, extras, size_t(4 * uint64_t(count)));
+    putDwordAt(table.data() + start + headLength, count);
+}
+
 // The first record of each key in `read` is the one a lookup finds there;
 // later ones of the same key are passed over.
 void takeInReadTable(SettingsFile& file, const std::vector<uint8_t>& read)
@@ -166,6 +189,9 @@ void takeInReadTable(SettingsFile& file, const std::vector<uint8_t>& read)
         known.emplace(keyAt(table, start, headLength), start);
 
     std::unordered_set<std::string> seen;
+    // Records whose extras the file's replace, by their start in `table`
+    // and in `read`; done last to first, so no start moves before its turn.
+    std::vector<std::pair<uint64_t, uint64_t>> newExtras;
     std::vector<uint8_t> added;
     uint32_t addedCount = 0;
     RecordWalk readWalk(read);
@@ -182,12 +208,22 @@ void takeInReadTable(SettingsFile& file, const std::vector<uint8_t>& read)
             putDwordAt(table.data() + found->second + kOffsetInRecord, dwordAt(read.data() + start + kOffsetInRecord));
             const uint64_t choiceAt = headLength + kChoiceBehindHead;
             putDwordAt(table.data() + found->second + choiceAt, dwordAt(read.data() + start + choiceAt));
+            newExtras.emplace_back(found->second, start);
         }
+    }
+    std::sort(newExtras.begin(), newExtras.end());
+    for (auto it = newExtras.rbegin(); it != newExtras.rend(); ++it) {
+        const uint64_t at = it->first;
+        const uint32_t head = dwordAt(table.data() + at);
+        replaceExtras(table, at, head, read.data() + it->second + head + kRecordTail, extraCountAt(read, it->second, head));
     }
     if (addedCount == 0)
         return;
-    table.resize(walk.end());
-    putDwordAt(table.data(), walk.taken() + addedCount);
+    RecordWalk resized(table);
+    while (resized.next(start, headLength)) {
+    }
+    table.resize(resized.end());
+    putDwordAt(table.data(), resized.taken() + addedCount);
     table.insert(table.end(), added.begin(), added.end());
 }
 
@@ -316,6 +352,36 @@ void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLe
     appendDword(table, 0);
     appendDword(table, encodingChoice);
     file.madeInRun.insert(keyOf(name, nameLength, fileSize));
+}
+
+std::vector<uint32_t> savedBookmarks(const SettingsFile& file, const char* name, uint32_t nameLength,
+                                     uint32_t fileSize)
+{
+    uint64_t start;
+    uint32_t headLength;
+    std::vector<uint32_t> bookmarks;
+    if (!findRecord(file.tableCopy, name, nameLength, fileSize, start, headLength))
+        return bookmarks;
+    const uint32_t count = extraCountAt(file.tableCopy, start, headLength);
+    const uint8_t* extras = file.tableCopy.data() + start + headLength + kRecordTail;
+    bookmarks.reserve(count);
+    for (uint32_t k = 0; k < count; ++k)
+        bookmarks.push_back(dwordAt(extras + 4 * uint64_t(k)));
+    return bookmarks;
+}
+
+bool recordBookmarks(SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize,
+                     const std::vector<uint32_t>& bookmarks)
+{
+    uint64_t start;
+    uint32_t headLength;
+    if (!findRecord(file.tableCopy, name, nameLength, fileSize, start, headLength))
+        return false;
+    std::vector<uint8_t> extras(4 * bookmarks.size());
+    for (size_t k = 0; k < bookmarks.size(); ++k)
+        putDwordAt(extras.data() + 4 * k, bookmarks[k]);
+    replaceExtras(file.tableCopy, start, headLength, extras.data(), uint32_t(bookmarks.size()));
+    return true;
 }
 
 std::vector<uint8_t> buildSettingsFile(const SettingsFile& file, const FixedSettings& fixed,

@@ -124,6 +124,18 @@ uint32_t savedEncodingChoice(const SettingsFile& file, const char* name, uint32_
 void recordReadingPosition(SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize,
                            uint32_t offset, uint32_t encodingChoice);
 
+// The bookmarks kept in the first record of the key: its extra dwords, as
+// the file holds them; none without a record.
+std::vector<uint32_t> savedBookmarks(const SettingsFile& file, const char* name, uint32_t nameLength,
+                                     uint32_t fileSize);
+
+// Puts `bookmarks` as the extra dwords of the first record of the key (its
+// extra count their number). A record that grows or shrinks is rewritten
+// where it stands and the records behind it move with it, so the table keeps
+// its order. False, and nothing changed, without a record of the key.
+bool recordBookmarks(SettingsFile& file, const char* name, uint32_t nameLength, uint32_t fileSize,
+                     const std::vector<uint32_t>& bookmarks);
+
 // The whole new content of the file: the fixed part from `fixed` with the
 // reserved bytes of the image last read, the position table of the table
 // copy, then the recent-files block of `recent`. The file is written with it

@@ -11,6 +11,7 @@
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/welcome.h"
+#include "view/bookmarks.h"
 #include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/find.h"
@@ -67,13 +68,14 @@ void showTitle()
 }
 
 // Between UTF-8 and a single-byte encoding the text changes its length:
-// the place keeps its share of the text. Otherwise it stays exact.
+// the place and the bookmarks keep their share of the text. Otherwise they
+// stay exact.
 void keepPlaceAcross(TextEncoding from, TextEncoding to, uint32_t oldLength, uint32_t newLength)
 {
     if ((from == TextEncoding::Utf8) == (to == TextEncoding::Utf8) || oldLength == 0)
         return;
-    const uint64_t offset = gViewport.readingOffset;
-    gViewport.readingOffset = uint32_t(offset * newLength / oldLength);
+    gViewport.readingOffset = sameShare(gViewport.readingOffset, oldLength, newLength);
+    moveToSameShare(gBookmarks, oldLength, newLength);
 }
 
 // A re-encode hands over the book's own path and name.
@@ -116,6 +118,7 @@ void take(Incoming& incoming, TextEncoding oldEncoding, uint32_t oldLength)
         break;
     case Placement::Start:
         gViewport.readingOffset = 0;
+        gBookmarks.clear();
         break;
     }
     placeReadingPosition();

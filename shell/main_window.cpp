@@ -32,6 +32,8 @@
 #include "shell/toolbar.h"
 #include "shell/view_menu.h"
 #include "shell/welcome.h"
+#include "view/bookmarks.h"
+#include "view/bookmarks_dialog.h"
 #include "view/chapter_scan.h"
 #include "view/contents_dialog.h"
 #include "view/document.h"
@@ -163,6 +165,11 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_ACCEL_NEXT_CHAPTER, IDM_ACCEL_NEXT_CHAPTER, oneAtATime<forABook<onNextChapter>>},
     {IDM_PREV_CHAPTER, IDM_PREV_CHAPTER, oneAtATime<forABook<onPreviousChapter>>},
     {IDM_ACCEL_PREV_CHAPTER, IDM_ACCEL_PREV_CHAPTER, oneAtATime<forABook<onPreviousChapter>>},
+    // Adding may bring up the message of a full list.
+    {IDM_ADD_BOOKMARK, IDM_ADD_BOOKMARK, oneAtATime<forABook<onAddBookmark>>},
+    {IDM_ACCEL_ADD_BOOKMARK, IDM_ACCEL_ADD_BOOKMARK, oneAtATime<forABook<onAddBookmark>>},
+    {IDM_BOOKMARKS, IDM_BOOKMARKS, oneAtATime<forABook<onBookmarks>>},
+    {IDM_ACCEL_BOOKMARKS, IDM_ACCEL_BOOKMARKS, oneAtATime<forABook<onBookmarks>>},
     {IDM_HELP, IDM_HELP, oneAtATime<help>},
     {IDM_ACCEL_HELP, IDM_ACCEL_HELP, oneAtATime<help>},
     {IDM_ABOUT, IDM_ABOUT, oneAtATime<about>},

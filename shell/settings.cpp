@@ -20,6 +20,8 @@
 #include "shell/book.h"
 #include "shell/full_screen.h"
 #include "shell/view_menu.h"
+#include "view/bookmarks.h"
+#include "view/document.h"
 #include "view/font.h"
 #include "view/night_page.h"
 #include "view/paint_guard.h"
@@ -273,8 +275,12 @@ Replace replaceSettingsFile(const std::vector<uint8_t>& content)
 // read has only added to: a failed read leaves the places of this run.
 void takeSavedOffset()
 {
-    gViewport.readingOffset = savedOffset(gSettingsFile, gBook.currentFileName,
-                                          uint32_t(std::strlen(gBook.currentFileName)), gBook.bookFileSize);
+    const uint32_t nameLength = uint32_t(std::strlen(gBook.currentFileName));
+    gViewport.readingOffset = savedOffset(gSettingsFile, gBook.currentFileName, nameLength, gBook.bookFileSize);
+    gBookmarks = gBook.bookLoaded ? bookmarksForText(savedBookmarks(gSettingsFile, gBook.currentFileName, nameLength,
+                                                                    gBook.bookFileSize),
+                                                     gDocument.length)
+                                  : Bookmarks{};
 }
 
 } // namespace
@@ -326,8 +332,10 @@ void saveSettings()
     fixed.restoredRect = {normal.left, normal.top, normal.right, normal.bottom};
 
     if (gBook.bookLoaded) {
-        recordReadingPosition(gSettingsFile, gBook.previousFileName, uint32_t(std::strlen(gBook.previousFileName)),
-                              gBook.bookFileSize, gViewport.readingOffset, gBook.encodingChoice);
+        const uint32_t nameLength = uint32_t(std::strlen(gBook.previousFileName));
+        recordReadingPosition(gSettingsFile, gBook.previousFileName, nameLength, gBook.bookFileSize,
+                              gViewport.readingOffset, gBook.encodingChoice);
+        recordBookmarks(gSettingsFile, gBook.previousFileName, nameLength, gBook.bookFileSize, gBookmarks);
     }
     const std::vector<uint8_t> content = buildSettingsFile(gSettingsFile, fixed, gRecentFiles);
 

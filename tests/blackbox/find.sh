@@ -2,7 +2,8 @@
 # Black-box test of Find as a reader uses it: a book opened, Ctrl+F, a
 # Russian phrase typed that the book has across a line break, Enter; the
 # page that holds it shown with the phrase highlighted; F3 on to the next
-# one; Ctrl+Z back, and again to the first page. Runs the real exe under
+# one; Ctrl+Z back, and again to the first page; Ctrl+D there and on the
+# next page, and after a restart Ctrl+B lists both. Runs the real exe under
 # Wine on a private Xvfb and judges by window titles and screenshots.
 #
 #   tests/blackbox/find.sh EXE [WORKDIR]
@@ -19,6 +20,7 @@ UNTITLED='Zorvaline - Без имени'
 OPEN_TITLE='Открыть'
 FIND_TITLE='Поиск'
 MESSAGE_TITLE='Сообщение от Zorvaline'
+BOOKMARKS_TITLE='Закладки'
 
 # longest_dark_run FILE: the longest run of dark pixels in any one row. The
 # strokes of letters are a few pixels long; a highlighted word is a solid
@@ -137,7 +139,45 @@ run_all() {
     else
         fail "ctrl+z twice" "the view is not the first page (see back-twice.png)"
     fi
-    close_reader "close"
+
+    # A bookmark on this page and one on the next; both are in the book's
+    # record when the reader closes, and listed after a restart.
+    press ctrl+d
+    press Next
+    if observe "$base/back-twice.png" "$base/next-page.png" 3000; then
+        ok "page down before the second bookmark"
+    else
+        fail "page down" "the view did not change"
+    fi
+    press ctrl+d
+    close_reader "close" || return
+    local extras
+    extras=$(decode_cfg "$base/app/zorva.cfg" | awk '$1 == "record" { print $6 }')
+    [ "$extras" = 2 ] && ok "ctrl+d on two pages: the book's record holds 2 bookmarks" ||
+        fail "ctrl+d on two pages" "the records' extra counts are '$extras', not 2"
+
+    start_reader "$base/app/$exe_name"
+    if ! await_title "Zorvaline - $(basename "$book")"; then
+        fail "restart" "the book did not open again (windows: $(window_names))"
+        return
+    fi
+    await_foreground "Zorvaline - $(basename "$book")"
+    press ctrl+b
+    if ! wait_for 5000 eval 'dlg=$(find_window "$BOOKMARKS_TITLE"); [ -n "$dlg" ]'; then
+        shoot "$base/no-bookmarks.png"
+        fail "ctrl+b" "no window titled '$BOOKMARKS_TITLE' within 5 s (windows: $(window_names))"
+        return
+    fi
+    local items
+    shoot "$base/bookmarks.png"
+    items=$(probe items "$BOOKMARKS_TITLE" 101)
+    [ "$items" = "items 2" ] && ok "ctrl+b after a restart: the list holds the 2 bookmarks" ||
+        fail "ctrl+b after a restart" "the list says '$items'"
+    await_focus "$dlg" || focus_on "$dlg"
+    xdotool key Escape 2>/dev/null
+    wait_for 3000 eval '[ -z "$(find_window "$BOOKMARKS_TITLE")" ]' && ok "esc closes the bookmarks" ||
+        fail "esc" "the window '$BOOKMARKS_TITLE' stayed up"
+    close_reader "close after the bookmarks"
 }
 
 blackbox_session blackbox-find

@@ -36,6 +36,8 @@
 //                              before the file MARK existed, and after
 //   zorva_probe close TITLE    posts WM_CLOSE to it (a full-screen window
 //                              has no close box to click)
+//   zorva_probe items TITLE ID "items N": how many entries the list box
+//                              ID of the window (a dialog) titled TITLE holds
 //
 // Exits 1 when there is no such window.
 #include <windows.h>
@@ -260,11 +262,18 @@ int main(int argc, char** argv)
         // As the caption's close box would, for a window without a caption.
         if (argc == 3 && std::strcmp(argv[1], "close") == 0)
             return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+        if (argc == 4 && std::strcmp(argv[1], "items") == 0) {
+            HWND list = GetDlgItem(window, std::atoi(argv[3]));
+            if (!list)
+                return 1;
+            std::printf("items %ld\n", long(SendMessageA(list, LB_GETCOUNT, 0, 0)));
+            return 0;
+        }
         if (argc == 5 && std::strcmp(argv[1], "watch") == 0)
             return watch(window, argv[3], argv[4]);
     }
     std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL |\n"
                 "  answer TITLE MS | show TITLE minimize|restore|maximize | placement TITLE |\n"
-                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK | close TITLE\n");
+                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK | close TITLE | items TITLE ID\n");
     return 2;
 }

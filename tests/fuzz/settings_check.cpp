@@ -345,6 +345,17 @@ std::string settingsRoundTripFault(const uint8_t* data, size_t size)
         recordReadingPosition(first.file, key.name.data(), uint32_t(key.name.size()), key.size, offset,
                               encodingChoice);
         applyRecord(records, key, offset, encodingChoice);
+        // The record found first takes bookmarks: it grows or shrinks, or
+        // gives its extras up, and the table keeps its order.
+        const std::vector<uint32_t> bookmarks = (choice & 0x80) ? std::vector<uint32_t>{} : std::vector<uint32_t>{7, 8, 9};
+        if (!recordBookmarks(first.file, key.name.data(), uint32_t(key.name.size()), key.size, bookmarks))
+            return "no record to take the bookmarks of the key just recorded";
+        for (Record& record : records) {
+            if (record.name == key.name && record.size == key.size) {
+                record.extras = bookmarks;
+                break;
+            }
+        }
     }
     const std::vector<Record> recorded = recordsOf(first.file.tableCopy);
     if (!(recorded == records))

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "persist/bookmarks.h"
 #include "persist/settings_file.h"
 
 namespace {
@@ -343,6 +344,152 @@ TEST(SettingsFile, ARecordWithExtraDwordsIsUpdatedInPlace)
     EXPECT_EQ(offsetOf(again.file, "a.txt", 100), 60u);
     EXPECT_EQ(offsetOf(again.file, "b.txt", 200), 75u);
     EXPECT_EQ(offsetOf(again.file, "c.txt", 300), 5u);
+}
+
+Bookmarks marksOf(const SettingsFile& file, const std::string& name, uint32_t size)
+{
+    return savedBookmarks(file, name.data(), uint32_t(name.size()), size);
+}
+
+bool mark(SettingsFile& file, const std::string& name, uint32_t size, const Bookmarks& bookmarks)
+{
+    return recordBookmarks(file, name.data(), uint32_t(name.size()), size, bookmarks);
+}
+
+TEST(SettingsFile, TwoBookmarksAreTheRecordsExtraCountAndDwords)
+{
+    SettingsFile file;
+    record(file, "a.txt", 100, 50);
+    ASSERT_TRUE(mark(file, "a.txt", 100, {0x1234, 0x56789A}));
+    record(file, "b.txt", 200, 70);
+    const Bytes built = buildSettingsFile(file, sampleSettings(), listOf({"D:\\a.txt"}));
+
+    Bytes expected = sampleFixedPart();
+    add(expected, hex("02 00 00 00"));
+    add(expected, hex("11 00 00 00  32 00 00 00  64 00 00 00  61 2E 74 78 74  02 00 00 00  00 00 00 00"
+                      "  34 12 00 00  9A 78 56 00"));
+    add(expected, hex("11 00 00 00  46 00 00 00  C8 00 00 00  62 2E 74 78 74  00 00 00 00  00 00 00 00"));
+    add(expected, hex("01 00 00 00  0C 00 00 00  44 3A 5C 61 2E 74 78 74"));
+    EXPECT_EQ(built, expected);
+
+    const Loaded loaded = load(built);
+    EXPECT_EQ(marksOf(loaded.file, "a.txt", 100), (Bookmarks{0x1234, 0x56789A}));
+    EXPECT_EQ(marksOf(loaded.file, "b.txt", 200), Bookmarks{});
+    EXPECT_EQ(offsetOf(loaded.file, "b.txt", 200), 70u);
+    EXPECT_EQ(pathsOf(loaded.recent), (Paths{"D:\\a.txt"}));
+    EXPECT_EQ(marksOf(loaded.file, "c.txt", 300), Bookmarks{});
+}
+
+// A record that grows or shrinks stays where it was; the records behind it
+// and the recent list move with it, every byte of theirs as before.
+TEST(SettingsFile, ARecordGrowsAndShrinksInPlace)
+{
+    Bytes original = sampleFixedPart();
+    addDword(original, 3);
+    addRecord(original, "a.txt", 100, 50, {}, 2);
+    addRecord(original, "b.txt", 200, 70);
+    addRecord(original, "c.txt", 300, 90, {0xCC01}, 3);
+    addRecent(original, kSampleRecent);
+
+    const struct {
+        Bookmarks bookmarks;
+    } steps[] = {{{5}}, {{5, 6, 7}}, {{6}}, {{}}, {{1, 2}}, {{}}};
+    Loaded loaded = load(original);
+    for (const auto& step : steps) {
+        ASSERT_TRUE(mark(loaded.file, "b.txt", 200, step.bookmarks));
+        Bytes expected = sampleFixedPart();
+        addDword(expected, 3);
+        addRecord(expected, "a.txt", 100, 50, {}, 2);
+        addRecord(expected, "b.txt", 200, 70, step.bookmarks);
+        addRecord(expected, "c.txt", 300, 90, {0xCC01}, 3);
+        addRecent(expected, kSampleRecent);
+        const Bytes built = buildSettingsFile(loaded.file, loaded.fixed, loaded.recent);
+        EXPECT_EQ(built, expected) << step.bookmarks.size() << " bookmarks";
+        const Loaded again = load(built);
+        EXPECT_EQ(marksOf(again.file, "b.txt", 200), step.bookmarks);
+        EXPECT_EQ(marksOf(again.file, "c.txt", 300), (Bookmarks{0xCC01}));
+        EXPECT_EQ(offsetOf(again.file, "c.txt", 300), 90u);
+        EXPECT_EQ(choiceOf(again.file, "c.txt", 300), 3u);
+        EXPECT_EQ(pathsOf(again.recent), kSampleRecent);
+    }
+    // Back to none: the file of today, byte for byte.
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), original);
+
+    // A new book after a grown record goes behind the last one.
+    ASSERT_TRUE(mark(loaded.file, "a.txt", 100, {9, 10}));
+    record(loaded.file, "d.txt", 400, 11);
+    Bytes expected = sampleFixedPart();
+    addDword(expected, 4);
+    addRecord(expected, "a.txt", 100, 50, {9, 10}, 2);
+    addRecord(expected, "b.txt", 200, 70);
+    addRecord(expected, "c.txt", 300, 90, {0xCC01}, 3);
+    addRecord(expected, "d.txt", 400, 11);
+    addRecent(expected, kSampleRecent);
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+}
+
+TEST(SettingsFile, BookmarksGoToTheFirstRecordOfTheKeyAndNeedOne)
+{
+    Bytes bytes = sampleFixedPart();
+    addDword(bytes, 2);
+    addRecord(bytes, "a.txt", 100, 50);
+    addRecord(bytes, "a.txt", 100, 90, {0x77});
+    addRecent(bytes, kSampleRecent);
+    Loaded loaded = load(bytes);
+    EXPECT_EQ(marksOf(loaded.file, "a.txt", 100), Bookmarks{});
+
+    ASSERT_TRUE(mark(loaded.file, "a.txt", 100, {3, 4}));
+    EXPECT_EQ(marksOf(loaded.file, "a.txt", 100), (Bookmarks{3, 4}));
+    Bytes expected = sampleFixedPart();
+    addDword(expected, 2);
+    addRecord(expected, "a.txt", 100, 50, {3, 4});
+    addRecord(expected, "a.txt", 100, 90, {0x77});
+    addRecent(expected, kSampleRecent);
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+
+    // Another size, another name or no table at all: no record, nothing changed.
+    EXPECT_FALSE(mark(loaded.file, "a.txt", 101, {1}));
+    EXPECT_FALSE(mark(loaded.file, "a.tx", 100, {1}));
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+    SettingsFile empty;
+    EXPECT_FALSE(mark(empty, "a.txt", 100, {1}));
+    EXPECT_EQ(buildSettingsFile(empty, FixedSettings{}, RecentFiles{}),
+              buildSettingsFile(SettingsFile{}, FixedSettings{}, RecentFiles{}));
+}
+
+// Another copy wrote the file: a book only read before takes the file's
+// bookmarks as it takes its place, one recorded in this run keeps its own.
+TEST(SettingsFile, AReadTakesTheFilesBookmarksOfBooksNotRecordedInThisRun)
+{
+    Bytes first = sampleFixedPart();
+    addDword(first, 3);
+    addRecord(first, "a.txt", 100, 50, {1, 2, 3});
+    addRecord(first, "b.txt", 200, 70, {4});
+    addRecord(first, "c.txt", 300, 90, {5, 6});
+    addRecent(first, kSampleRecent);
+    Loaded loaded = load(first);
+    record(loaded.file, "b.txt", 200, 75);
+    ASSERT_TRUE(mark(loaded.file, "b.txt", 200, {40, 41}));
+
+    Bytes other = sampleFixedPart();
+    addDword(other, 4);
+    addRecord(other, "c.txt", 300, 95, {7, 8, 9, 10});
+    addRecord(other, "b.txt", 200, 80, {});
+    addRecord(other, "a.txt", 100, 55, {});
+    addRecord(other, "d.txt", 400, 33, {11});
+    addRecent(other, kSampleRecent);
+    FixedSettings fixed = loaded.fixed;
+    readSettingsImage(loaded.file, other.data(), uint32_t(other.size()), fixed, loaded.recent);
+
+    Bytes expected = sampleFixedPart();
+    addDword(expected, 4);
+    addRecord(expected, "a.txt", 100, 55, {});
+    addRecord(expected, "b.txt", 200, 75, {40, 41});
+    addRecord(expected, "c.txt", 300, 95, {7, 8, 9, 10});
+    addRecord(expected, "d.txt", 400, 33, {11});
+    addRecent(expected, kSampleRecent);
+    EXPECT_EQ(buildSettingsFile(loaded.file, loaded.fixed, loaded.recent), expected);
+    EXPECT_EQ(marksOf(loaded.file, "d.txt", 400), Bookmarks{11});
 }
 
 // A read after saves that did not reach the file (or after another copy

@@ -12,6 +12,7 @@
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "tests/window/harness.h"
+#include "view/bookmarks.h"
 #include "view/document.h"
 #include "view/viewport.h"
 
@@ -209,6 +210,7 @@ void forgetBooks()
     gRecentFiles = RecentFiles{};
     updateRecentFiles("");
     gBook = BookState{};
+    gBookmarks.clear();
     gOptions.findEncoding = true;
     SetWindowTextA(gApp.mainWindow, "Zorvaline - Без имени");
     showEncodingMarks();
@@ -408,6 +410,8 @@ SavedSettings readSettings()
         at += head + 8;
         if (!holds(4 * uint64_t(record.extraCount)))
             return saved;
+        for (uint32_t k = 0; k < record.extraCount; ++k)
+            record.extras.push_back(dwordAt(bytes, at + 4 * size_t(k)));
         at += 4 * size_t(record.extraCount);
         saved.records.push_back(record);
     }

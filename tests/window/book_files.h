@@ -136,6 +136,7 @@ struct SavedRecord {
     std::string name;
     uint32_t extraCount;
     uint32_t reserved;
+    std::vector<uint32_t> extras;
 };
 struct SavedSettings {
     bool wellFormed = false; // every count and length lies inside the file

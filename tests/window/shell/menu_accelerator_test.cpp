@@ -144,7 +144,10 @@ const SubMenuCase kSubMenus[] = {
      4,
      {{"&Содержание...\tC", IDM_CONTENTS},
       {"Сл&едующая глава\tCtrl+PgDn", IDM_NEXT_CHAPTER},
-      {"&Предыдущая глава\tCtrl+PgUp", IDM_PREV_CHAPTER}}},
+      {"&Предыдущая глава\tCtrl+PgUp", IDM_PREV_CHAPTER},
+      {nullptr, 0},
+      {"&Добавить закладку\tCtrl+D", IDM_ADD_BOOKMARK},
+      {"&Закладки...\tCtrl+B", IDM_BOOKMARKS}}},
     {"Help", 5, {{"Вызов справки\tF1", IDM_HELP}, {"О программе...", IDM_ABOUT}}},
 };
 
@@ -270,11 +273,12 @@ const KeyCase kKeyCases[] = {
     {"CtrlPageDown", WM_KEYDOWN, VK_NEXT, true, false, false, IDM_ACCEL_NEXT_CHAPTER},
     {"CtrlPageUp", WM_KEYDOWN, VK_PRIOR, true, false, false, IDM_ACCEL_PREV_CHAPTER},
     {"CtrlShiftPageDown", WM_KEYDOWN, VK_NEXT, true, true, false, 0},
-    // No bookmarks yet: their keys give no command.
-    {"D", WM_KEYDOWN, 'D', false, false, false, 0},
-    {"CtrlD", WM_KEYDOWN, 'D', true, false, false, 0},
-    {"B", WM_KEYDOWN, 'B', false, false, false, 0},
-    {"CtrlB", WM_KEYDOWN, 'B', true, false, false, 0},
+    {"D", WM_KEYDOWN, 'D', false, false, false, IDM_ACCEL_ADD_BOOKMARK},
+    {"CtrlD", WM_KEYDOWN, 'D', true, false, false, IDM_ACCEL_ADD_BOOKMARK},
+    {"ShiftD", WM_KEYDOWN, 'D', false, true, false, 0},
+    {"B", WM_KEYDOWN, 'B', false, false, false, IDM_ACCEL_BOOKMARKS},
+    {"CtrlB", WM_KEYDOWN, 'B', true, false, false, IDM_ACCEL_BOOKMARKS},
+    {"CtrlShiftB", WM_KEYDOWN, 'B', true, true, false, 0},
     // Read by the keyboard handling, not by the table.
     {"Escape", WM_KEYDOWN, VK_ESCAPE, false, false, false, 0},
     {"Insert", WM_KEYDOWN, VK_INSERT, false, false, false, 0},

@@ -17,6 +17,7 @@
 #include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
 #include "tests/window/test_hooks.h"
+#include "view/bookmarks.h"
 #include "view/resize.h"
 #include "view/viewport.h"
 
@@ -44,6 +45,7 @@ const WORD kRefusedCommands[] = {
     IDM_ACCEL_FONT,       IDM_BACKGROUND, IDM_SETTINGS, IDM_ACCEL_SETTINGS, IDM_GOTO, IDM_ACCEL_GOTO,
     IDM_ABOUT,            IDM_HELP,       IDM_ACCEL_HELP, IDM_FIND, IDM_ACCEL_FIND, IDM_FIND_NEXT,
     IDM_ACCEL_FIND_NEXT,  IDM_FIND_PREVIOUS, IDM_ACCEL_FIND_PREVIOUS, IDM_CONTENTS, IDM_ACCEL_CONTENTS,
+    IDM_ADD_BOOKMARK,     IDM_ACCEL_ADD_BOOKMARK, IDM_BOOKMARKS, IDM_ACCEL_BOOKMARKS,
 };
 const int kDialogButtons[] = {IDC_TB_OPEN, IDC_TB_FONT, IDC_TB_COLOR, IDC_TB_SETTINGS};
 
@@ -61,6 +63,7 @@ void settingsDialog() { post(IDM_SETTINGS); }
 void goToDialog() { post(IDM_GOTO); }
 void findDialog() { post(IDM_ACCEL_FIND); }
 void aboutBox() { post(IDM_ABOUT); }
+void bookmarksDialog() { post(IDM_ACCEL_BOOKMARKS); }
 void helpError() { post(IDM_HELP); }
 void autoScrollWarning() { post(IDM_AUTOSCROLL); }
 
@@ -79,7 +82,7 @@ const Opener kOpeners[] = {
     {"OpenDialog", openDialog, false},       {"OpenButton", openButton, false},
     {"FontKey", fontKey, false},             {"ColourButton", colourButton, false},
     {"Settings", settingsDialog, false},     {"GoTo", goToDialog, false},
-    {"Find", findDialog, false},
+    {"Find", findDialog, false},             {"Bookmarks", bookmarksDialog, false},
     {"About", aboutBox, false},              {"OpenErrorBox", openError, false},
     {"HelpErrorBox", helpError, false},      {"AutoScrollWarning", autoScrollWarning, true},
     {"LayoutMemoryBox", layoutMemoryBox, false},
@@ -129,6 +132,7 @@ TEST_P(ModalCommands, NothingElseOpensOrReplacesTheBookWhileADialogIsUp)
     EXPECT_EQ(zb::title(), "Zorvaline - a.txt");
     EXPECT_EQ(gBook.currentEncoding, TextEncoding::Ansi);
     EXPECT_TRUE(zb::encodingChecked(0));
+    EXPECT_TRUE(gBookmarks.empty()) << "a bookmark was added under the dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modal, ModalCommands, testing::ValuesIn(kOpeners),
