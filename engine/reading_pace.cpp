@@ -80,3 +80,11 @@ std::wstring readingTimeText(int64_t chapterMinutes, int64_t bookMinutes)
         return L"До конца книги: " + book;
     return L"До конца главы: " + durationText(chapterMinutes) + L", до конца книги: " + book;
 }
+
+std::wstring contentsTitleText(int64_t chapterMinutes, int64_t bookMinutes)
+{
+    const std::wstring book = durationText(bookMinutes);
+    if (chapterMinutes == -2)
+        return L"Содержание (до конца книги: " + book + L")";
+    return L"Содержание (до конца главы: " + durationText(chapterMinutes) + L", книги: " + book + L")";
+}

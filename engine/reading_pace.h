@@ -45,3 +45,5 @@ std::wstring durationText(int64_t minutes);
 // What the readout's tooltip says; `chapterMinutes` -2 when the book has no
 // chapters (only the book's time is given).
 std::wstring readingTimeText(int64_t chapterMinutes, int64_t bookMinutes);
+// The same, shorter, for the contents dialog's title.
+std::wstring contentsTitleText(int64_t chapterMinutes, int64_t bookMinutes);

@@ -140,6 +140,9 @@ TEST(TimeLeft, ChapterAndBookInOneLine)
     EXPECT_EQ(readingTimeText(12, 220), L"До конца главы: 12 мин, до конца книги: 3 ч 40 мин");
     EXPECT_EQ(readingTimeText(-1, -1), L"До конца главы: \u2014, до конца книги: \u2014");
     EXPECT_EQ(readingTimeText(-2, 75), L"До конца книги: 1 ч 15 мин");
+    EXPECT_EQ(contentsTitleText(12, 220), L"Содержание (до конца главы: 12 мин, книги: 3 ч 40 мин)");
+    EXPECT_EQ(contentsTitleText(-1, 3), L"Содержание (до конца главы: \u2014, книги: 3 мин)");
+    EXPECT_EQ(contentsTitleText(-2, -1), L"Содержание (до конца книги: \u2014)");
 }
 
 } // namespace
