@@ -15,6 +15,7 @@
 #include "view/document.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
+#include "view/reading_time.h"
 #include "view/resize.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -118,6 +119,8 @@ void take(Incoming& incoming, TextEncoding oldEncoding, uint32_t oldLength)
         gViewport.readingOffset = 0;
         break;
     }
+    // Another text has lines of its own length: its pace starts anew.
+    gReadingPace.clear();
     placeReadingPosition();
     gViewport.firstLineY = kTopMargin;
     scanChaptersAfterPaint(gBook.bookLoaded);
