@@ -237,4 +237,22 @@ TEST_F(ReadingTime, TheFullScreenStripShowsItWhereTheReadoutIsHidden)
         << gFullScreen.stripText << "\n" << scrolling;
 }
 
+// The pointer resting on the readout brings the tip up with the text.
+TEST_F(ReadingTime, TheTipShowsWithThePointerOnTheReadout)
+{
+    HWND readout = GetDlgItem(gApp.panel, IDC_TB_PERCENT);
+    RECT rect = {};
+    GetWindowRect(readout, &rect);
+    POINT away = {rect.left - 200, rect.top + 200};
+    SetCursorPos(away.x, away.y);
+    zw::pump();
+    ASSERT_FALSE(IsWindowVisible(readingTimeTip()));
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    EXPECT_TRUE(zw::pumpUntil([] { return IsWindowVisible(readingTimeTip()) != FALSE; }, 5000));
+    wchar_t shown[256] = {};
+    GetWindowTextW(readingTimeTip(), shown, 256);
+    EXPECT_EQ(std::wstring(shown), kNoPace);
+    SetCursorPos(away.x, away.y);
+}
+
 } // namespace
