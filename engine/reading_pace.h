@@ -21,7 +21,7 @@ public:
     // uncounted, and the next move starts a new one.
     void broken();
     // Lines per minute, or 0 while fewer than two minutes are counted or
-    // the reader has gone back more than on.
+    // the reader has gone back further than on.
     double linesPerMinute() const;
     uint32_t countedMs() const { return countedMs_; }
     void clear();
