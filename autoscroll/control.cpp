@@ -15,6 +15,7 @@
 #include "res/resource.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
+#include "view/reading_time.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
 
@@ -147,6 +148,7 @@ void startAutoScroll()
     armTimer();
     keepDisplayOn(true);
     SetFocus(gApp.mainWindow);
+    showReadingTime();
 }
 
 void stopAutoScroll()
@@ -165,6 +167,7 @@ void stopAutoScroll()
     }
     keepDisplayOn(false);
     SetFocus(gApp.mainWindow);
+    showReadingTime();
 }
 
 void haltAutoScroll()
@@ -190,6 +193,7 @@ void retimeAutoScroll()
     // one is known by its id.
     armTimer();
     timeKillEvent(old);
+    showReadingTime();
 }
 
 void pauseAutoScroll()

@@ -40,6 +40,18 @@ TimerPlan computeTimerPeriod(ScrollMode mode, uint32_t level, uint32_t maxTimerP
     }
 }
 
+double scrollLinesPerMinute(ScrollMode mode, uint32_t level, uint32_t lineHeight, uint32_t visibleLines)
+{
+    // The period before any split: the split only cuts it into ticks.
+    const TimerPlan plan = computeTimerPeriod(mode, level, UINT32_MAX);
+    const double perMinute = 60000.0 / double(plan.period);
+    if (mode == ScrollMode::Smooth)
+        return perMinute / double(std::max<uint32_t>(lineHeight, 1));
+    if (mode == ScrollMode::HalfScreen)
+        return perMinute * double(visibleLines / 2);
+    return perMinute;
+}
+
 char* formatDecimal(uint32_t value, char* buffer)
 {
     char digits[10];

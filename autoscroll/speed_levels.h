@@ -25,3 +25,7 @@ TimerPlan computeTimerPeriod(ScrollMode mode, uint32_t level, uint32_t maxTimerP
 
 // `value` as decimal digits and a NUL; `buffer` holds at least 11 bytes.
 char* formatDecimal(uint32_t value, char* buffer);
+
+// The lines a running scroll moves per minute: Smooth one pixel a period,
+// HalfScreen half the page's whole lines an action, Wave one line an action.
+double scrollLinesPerMinute(ScrollMode mode, uint32_t level, uint32_t lineHeight, uint32_t visibleLines);

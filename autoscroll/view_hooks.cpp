@@ -3,6 +3,7 @@
 #include "autoscroll/autoscroll_state.h"
 #include "autoscroll/control.h"
 #include "autoscroll/half_screen.h"
+#include "autoscroll/speed_levels.h"
 #include "autoscroll/wave.h"
 #include "view/scroll_hooks.h"
 #include "view/viewport.h"
@@ -29,6 +30,14 @@ void pageTurned(bool moved)
         gAutoScroll.waveNextLine = gViewport.topLine + gViewport.visibleLines;
 }
 
+double linesPerMinute()
+{
+    if (!gAutoScroll.autoScrollRunning)
+        return -1;
+    return scrollLinesPerMinute(gAutoScroll.scrollMode, gAutoScroll.speedLevel, gViewport.lineHeight,
+                                gViewport.visibleLines);
+}
+
 } // namespace
 
 void installViewHooks()
@@ -36,5 +45,5 @@ void installViewHooks()
     gScrollHooks = {running,           wholeRowsOnly, stepDrawsOnTimerThread, framePaintPending,
                     paintFrameOnly,    paintFrameAfterRepaint, pageIsRing,    keepWaveInStep,
                     pageTurned,        waveLineDown,  waveLineUp,
-                    holdAutoScroll,    releaseAutoScroll};
+                    holdAutoScroll,    releaseAutoScroll, linesPerMinute};
 }

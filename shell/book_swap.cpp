@@ -16,6 +16,7 @@
 #include "view/document.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
+#include "view/reading_time.h"
 #include "view/resize.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -121,6 +122,8 @@ void take(Incoming& incoming, TextEncoding oldEncoding, uint32_t oldLength)
         gBookmarks.clear();
         break;
     }
+    // Another text has lines of its own length: its pace starts anew.
+    gReadingPace.clear();
     placeReadingPosition();
     gViewport.firstLineY = kTopMargin;
     scanChaptersAfterPaint(gBook.bookLoaded);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "autoscroll/autoscroll_state.h"
 #include "base/app.h"
@@ -11,6 +12,7 @@
 #include "shell/view_menu.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
+#include "view/reading_time.h"
 #include "view/resize.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -35,18 +37,33 @@ const char* modeName(ScrollMode mode)
     }
 }
 
-// The readouts of the hidden panel, which every part goes on writing.
+// The strip is drawn in the page's code page; every letter of the reading
+// time has a byte there.
+std::string readingTimeBytes()
+{
+    const std::wstring wide = readingTimeNow();
+    char bytes[128] = {};
+    const int length =
+        WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide.c_str(), int(wide.size()), bytes, sizeof bytes, nullptr,
+                            nullptr);
+    return std::string(bytes, size_t(length > 0 ? length : 0));
+}
+
+// The readouts of the hidden panel, which every part goes on writing, and
+// the readout's tooltip.
 void composeStripText(char* text, size_t size)
 {
     char percent[32] = {};
     GetDlgItemTextA(gApp.panel, IDC_TB_PERCENT, percent, sizeof percent);
+    const std::string left = readingTimeBytes();
     if (!gAutoScroll.autoScrollRunning) {
-        std::snprintf(text, size, "%s", percent);
+        std::snprintf(text, size, "%s    %s", percent, left.c_str());
         return;
     }
     char rate[16] = {};
     GetDlgItemTextA(gApp.panel, IDC_TB_RATE, rate, sizeof rate);
-    std::snprintf(text, size, "%s    автопрокрутка: %s, %s", percent, modeName(gAutoScroll.scrollMode), rate);
+    std::snprintf(text, size, "%s    автопрокрутка: %s, %s    %s", percent, modeName(gAutoScroll.scrollMode), rate,
+                  left.c_str());
 }
 
 void refreshStrip()

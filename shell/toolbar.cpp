@@ -7,6 +7,7 @@
 #include "autoscroll/speed_controls.h"
 #include "base/app.h"
 #include "res/resource.h"
+#include "view/reading_time.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ INT_PTR CALLBACK ToolbarDlgProc(HWND panel, UINT message, WPARAM wParam, LPARAM 
     switch (message) {
     case WM_INITDIALOG:
         layOutControls(panel);
+        createReadingTimeTip(panel);
         return TRUE;
     case WM_COMMAND:
         onCommand(wParam);

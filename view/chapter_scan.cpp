@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "base/test_hooks.h"
 #include "view/document.h"
+#include "view/reading_time.h"
 
 ChapterState gChapters = {};
 
@@ -112,8 +113,10 @@ void finishChapterScan()
 
 void onChaptersFound(WPARAM generation)
 {
-    if (gChapters.running && generation == gScan.generation)
+    if (gChapters.running && generation == gScan.generation) {
         takeResult();
+        showReadingTime();
+    }
 }
 
 int headingHolding(uint32_t offset)

@@ -9,6 +9,7 @@
 #include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/navigation.h"
+#include "view/reading_time.h"
 #include "view/viewport.h"
 
 namespace {
@@ -24,8 +25,15 @@ void showNotice(HWND list, const char* text)
     EnableWindow(list, FALSE);
 }
 
+void showTimeLeft(HWND dialog)
+{
+    const TimeLeft left = timeLeftNow();
+    SetWindowTextW(dialog, contentsTitleText(left.chapter, left.book).c_str());
+}
+
 void fillList(HWND dialog)
 {
+    showTimeLeft(dialog);
     HWND list = GetDlgItem(dialog, IDC_CONTENTS_LIST);
     if (!gChapters.found) {
         showNotice(list, "Идёт поиск глав...");

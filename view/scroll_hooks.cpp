@@ -7,7 +7,8 @@ bool noFrame(HWND) { return false; }
 void nothing() {}
 void nothingAfter(HDC, const RECT&) {}
 void nothingTurned(bool) {}
+double noRate() { return -1; }
 
 } // namespace
 
-ScrollHooks gScrollHooks = {no, no, no, no, noFrame, nothingAfter, no, nothing, nothingTurned, no, no, nothing, nothing};
+ScrollHooks gScrollHooks = {no, no, no, no, noFrame, nothingAfter, no, nothing, nothingTurned, no, no, nothing, nothing, noRate};

@@ -54,6 +54,8 @@ struct ScrollHooks {
     // still until it closes, then goes on unless it was stopped meanwhile.
     void (*pause)();
     void (*resume)();
+    // The lines a minute the running scroll moves, or -1 when none runs.
+    double (*linesPerMinute)();
 };
 
 extern ScrollHooks gScrollHooks;

@@ -11,6 +11,7 @@
 #include "base/test_hooks.h"
 #include "res/resource.h"
 #include "view/document.h"
+#include "view/reading_time.h"
 #include "view/scroll_hooks.h"
 #include "view/viewport.h"
 
@@ -50,6 +51,7 @@ void syncScrollBar()
     info.nPos = int(gViewport.topLine);
     SetScrollInfo(gApp.scrollBar, SB_CTL, &info, TRUE);
     showPercent();
+    notePlaceShown();
 }
 
 void refreshView()
@@ -74,6 +76,7 @@ void takeLayout(LineTable table, uint32_t width)
     gViewport.tableWidth = width;
     gViewport.documentShown = true;
     releaseLineTable(old);
+    noteNewLayout();
 }
 
 void placeReadingPosition()

@@ -157,4 +157,33 @@ TEST(WaveCounters, PutInStepFollowTheShownPage)
     gViewport.visibleLines = 0;
 }
 
+// The lines a running scroll moves a minute, from its period: a smooth
+// level-20 scroll moves a pixel every 10 ms, a 17-pixel line in 170 ms; a
+// half-screen level-1 cycle shifts 10 of 21 lines every 180 s; a wave at
+// its top level writes a line every 100 ms, whatever the timer can take.
+TEST(ScrollRates, LinesPerMinuteOfEveryMode)
+{
+    const struct {
+        ScrollMode mode;
+        uint32_t level;
+        uint32_t lineHeight;
+        uint32_t visibleLines;
+        double linesPerMinute;
+    } cases[] = {
+        {ScrollMode::Smooth, 20, 17, 30, 60000.0 / (10 * 17)},
+        {ScrollMode::Smooth, 1, 20, 30, 3.0},
+        {ScrollMode::Smooth, 5, 0, 30, 60000.0 / 66},
+        {ScrollMode::HalfScreen, 1, 17, 21, 10 * 60000.0 / 180000},
+        {ScrollMode::HalfScreen, 61, 17, 30, 15 * 20.0},
+        {ScrollMode::HalfScreen, 61, 17, 1, 0},
+        {ScrollMode::Wave, 61, 17, 30, 600},
+        {ScrollMode::Wave, 1, 17, 30, 5},
+        {ScrollMode::Wave, 41, 22, 30, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " level " << c.level);
+        EXPECT_NEAR(scrollLinesPerMinute(c.mode, c.level, c.lineHeight, c.visibleLines), c.linesPerMinute, 1e-9);
+    }
+}
+
 } // namespace

@@ -94,8 +94,9 @@ run_all() {
     fi
     stable shoot "$base/full-night.png"
     column_shown "$base/full-night.png" "full screen at night" light_in
-    # The strip along the bottom in the page's colours too.
-    [ "$(light_in "$base/full-night.png" 0 $((SCREEN_H - 4)) "$SCREEN_W" 4)" -eq 0 ] &&
+    # The strip along the bottom in the page's colours too; its right half,
+    # since the letters of its text on the left reach down into these rows.
+    [ "$(light_in "$base/full-night.png" $((SCREEN_W / 2)) $((SCREEN_H - 4)) $((SCREEN_W / 2)) 4)" -eq 0 ] &&
         ok "full screen at night: the status strip dark as the page" ||
         fail "full screen at night" "light pixels in the strip's bottom rows (see full-night.png)"
 

@@ -371,8 +371,9 @@ TEST_F(Comfort, F11PutsThePageAloneOnTheWholeScreenAndBackExactlyAsItWas)
         << "the right margin is empty";
     EXPECT_GE(shot.inkLeft(kTopMargin, shot.height(), gFont.backgroundColor), left);
 
-    // The strip shows the readout the hidden panel holds.
-    ASSERT_TRUE(zw::pumpUntil([] { return gFullScreen.stripText == zw::percentText(); }, 1000))
+    // The strip starts with the readout the hidden panel holds.
+    ASSERT_TRUE(zw::pumpUntil(
+        [] { return std::string(gFullScreen.stripText).rfind(zw::percentText() + "    ", 0) == 0; }, 1000))
         << gFullScreen.stripText;
 
     zw::pressKey(VK_F11);

@@ -166,7 +166,9 @@ TEST_F(ChapterScan, RunsAgainAfterAReencode)
     EXPECT_EQ(foundOffsets(), expectedOffsets(3));
 }
 
-const char kContents[] = "Содержание";
+// A fresh book has no pace yet: the title says "—" for the time left.
+const char kContents[] = "Содержание (до конца главы: —, книги: —)";
+const char kContentsNoChapters[] = "Содержание (до конца книги: —)";
 
 std::vector<std::string> listItems(HWND dialog, int id)
 {
@@ -311,7 +313,7 @@ TEST_F(Contents, ABookWithoutHeadingsSaysSoInADisabledList)
     openNew("plain.txt", zb::sentenceLines(100));
     ASSERT_TRUE(waitForChapters());
     ContentsSeen seen;
-    zd::Driver driver(kContents, [&](HWND dialog) {
+    zd::Driver driver(kContentsNoChapters, [&](HWND dialog) {
         seen = look(dialog);
         pressEnter(dialog);
         zd::waitGone(dialog, 500);
