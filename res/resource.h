@@ -17,6 +17,9 @@
 #define IDC_FIND_MATCH_CASE     102
 #define IDD_CONTENTS            580
 #define IDC_CONTENTS_LIST       101
+#define IDD_FIND_ALL            600
+#define IDC_FIND_ALL_COUNT      101
+#define IDC_FIND_ALL_LIST       102
 #define IDD_ABOUT               540
 #define IDC_ABOUT_OK            101
 #define IDC_ABOUT_TEXT          102
@@ -58,6 +61,7 @@
 #define IDM_CONTENTS            182
 #define IDM_NEXT_CHAPTER        183
 #define IDM_PREV_CHAPTER        184
+#define IDM_FIND_ALL            187
 #define IDM_HELP                198
 #define IDM_ABOUT               199
 #define IDM_POPUP_AUTOSCROLL    900
@@ -83,6 +87,7 @@
 #define IDM_ACCEL_CONTENTS      382
 #define IDM_ACCEL_NEXT_CHAPTER  383
 #define IDM_ACCEL_PREV_CHAPTER  384
+#define IDM_ACCEL_FIND_ALL      387
 #define IDM_ACCEL_HELP          398
 
 // Toolbar panel controls.
