@@ -54,11 +54,11 @@ unsigned __stdcall search(void*)
                        const size_t at = gRun.published.load(std::memory_order_relaxed);
                        for (size_t i = 0; i < count; ++i)
                            gRun.matches[at + i] = found[i];
-                       gRun.published.store(at + count, std::memory_order_release);
+                       gRun.published.store(at + count);
                        tellListener();
                        testHook(TestHook::FindAllBatch);
                    });
-    gRun.ended.store(true, std::memory_order_release);
+    gRun.ended.store(true);
     tellListener();
     return 0;
 }
@@ -107,8 +107,8 @@ FoundSoFar takeFoundSoFar()
 {
     gRun.posted = false;
     // Ended first: once it is, every batch has been published before it.
-    const bool ended = gRun.ended.load(std::memory_order_acquire);
-    const size_t count = gRun.published.load(std::memory_order_acquire);
+    const bool ended = gRun.ended.load();
+    const size_t count = gRun.published.load();
     return {gRun.matches.get(), count, ended};
 }
 

@@ -168,6 +168,7 @@ protected:
 
 TEST_F(FindAll, ListsEveryMatchWithItsPercentAndTheTextAroundItInBracketsTheFirstSelected)
 {
+    const uint32_t depth = gBackStack.depth;
     ListSeen seen;
     const Outcome run = findAll("ежик", false, [&](HWND dialog) {
         seen = look(dialog);
@@ -188,7 +189,7 @@ TEST_F(FindAll, ListsEveryMatchWithItsPercentAndTheTextAroundItInBracketsTheFirs
     // Esc leaves the page as it was.
     EXPECT_EQ(gViewport.topLine.load(), 0u);
     EXPECT_FALSE(gFind.haveMatch);
-    EXPECT_EQ(gBackStack.depth, 0u);
+    EXPECT_EQ(gBackStack.depth, depth);
 }
 
 // The context stops at the book's ends, and a blank run matched across
