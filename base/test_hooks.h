@@ -21,6 +21,7 @@ enum class TestHook : uint8_t {
     WelcomeText,       // main thread: the welcome text about to be made
     DarkTitleBar,      // main thread: DwmSetWindowAttribute about to be called (fails it)
     ChapterScan,       // the chapter scan's thread: the text read through, the result not yet posted
+    FindAllBatch,      // the find-all thread: a batch handed over, the next piece not yet searched
     Count,
 };
 

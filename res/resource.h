@@ -20,6 +20,9 @@
 #define IDD_BOOKMARKS           590
 #define IDC_BOOKMARKS_LIST      101
 #define IDC_BOOKMARKS_DELETE    102
+#define IDD_FIND_ALL            600
+#define IDC_FIND_ALL_COUNT      101
+#define IDC_FIND_ALL_LIST       102
 #define IDD_ABOUT               540
 #define IDC_ABOUT_OK            101
 #define IDC_ABOUT_TEXT          102
@@ -63,6 +66,7 @@
 #define IDM_PREV_CHAPTER        184
 #define IDM_ADD_BOOKMARK        185
 #define IDM_BOOKMARKS           186
+#define IDM_FIND_ALL            187
 #define IDM_HELP                198
 #define IDM_ABOUT               199
 #define IDM_POPUP_AUTOSCROLL    900
@@ -90,6 +94,7 @@
 #define IDM_ACCEL_PREV_CHAPTER  384
 #define IDM_ACCEL_ADD_BOOKMARK  385
 #define IDM_ACCEL_BOOKMARKS     386
+#define IDM_ACCEL_FIND_ALL      387
 #define IDM_ACCEL_HELP          398
 
 // Toolbar panel controls.

@@ -15,6 +15,7 @@
 #include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/find.h"
+#include "view/find_all.h"
 #include "view/paint_guard.h"
 #include "view/reading_time.h"
 #include "view/resize.h"
@@ -30,11 +31,12 @@ uint32_t gEmptyPageCells[3] = {8, 0, 0};
 
 // The auto-scroll steps read the text off the main thread, and the paint
 // hold keeps them out; a reader of the whole text in the background (the
-// chapter scan) is stopped here and waited for, before anything of the
+// chapter scan, the find-all list's search) is stopped here and waited for, before anything of the
 // text goes.
 void stopBookReaders()
 {
     stopChapterScan();
+    stopFindAll();
 }
 
 // The text on screen goes before the new one is read into its room; its

@@ -38,6 +38,7 @@
 #include "view/contents_dialog.h"
 #include "view/document.h"
 #include "view/find.h"
+#include "view/find_all.h"
 #include "view/font.h"
 #include "view/goto_dialog.h"
 #include "view/navigation.h"
@@ -158,6 +159,8 @@ const CommandRoute kCommandRoutes[] = {
     {IDM_ACCEL_FIND_NEXT, IDM_ACCEL_FIND_NEXT, oneAtATime<findNext>},
     {IDM_FIND_PREVIOUS, IDM_FIND_PREVIOUS, oneAtATime<findPrevious>},
     {IDM_ACCEL_FIND_PREVIOUS, IDM_ACCEL_FIND_PREVIOUS, oneAtATime<findPrevious>},
+    {IDM_FIND_ALL, IDM_FIND_ALL, oneAtATime<forABook<onFindAll>>},
+    {IDM_ACCEL_FIND_ALL, IDM_ACCEL_FIND_ALL, oneAtATime<forABook<onFindAll>>},
     // Those without a dialog wait for one on screen too: they move the page under it.
     {IDM_CONTENTS, IDM_CONTENTS, oneAtATime<forABook<onContents>>},
     {IDM_ACCEL_CONTENTS, IDM_ACCEL_CONTENTS, oneAtATime<forABook<onContents>>},
@@ -294,6 +297,7 @@ void shutDown()
     saveSettings();
     giveUpStartTurn();
     stopChapterScan();
+    stopFindAll();
     releaseLineTable(gLineTable);
     releaseDocumentText(gDocument);
     if (gApp.menu) {
