@@ -1,4 +1,5 @@
 #include "tests/window/book_files.h"
+#include "tests/window/dialog_support.h"
 
 #include <chrono>
 #include <cstdio>
@@ -162,9 +163,7 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 
 std::string title()
 {
-    char text[512] = {};
-    GetWindowTextA(gApp.mainWindow, text, sizeof text);
-    return text;
+    return zd::windowText(gApp.mainWindow);
 }
 
 std::string documentText()
@@ -296,9 +295,7 @@ void Watcher::run()
             bool done = false;
             for (HWND h : handled)
                 done = done || h == window;
-            char text[256] = {};
-            GetWindowTextA(window, text, sizeof text);
-            if (done || caption_ != text)
+            if (done || caption_ != zd::windowText(window))
                 continue;
             handled.push_back(window);
             // Let the dialog finish its initialisation first.
@@ -331,9 +328,7 @@ BOOL CALLBACK collectBoxParts(HWND child, LPARAM lParam)
         if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
             parts.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
         } else {
-            char text[256] = {};
-            GetWindowTextA(child, text, sizeof text);
-            parts.text += text;
+            parts.text += zd::windowText(child);
         }
     }
     return TRUE;

@@ -372,8 +372,8 @@ TEST_F(Comfort, F11PutsThePageAloneOnTheWholeScreenAndBackExactlyAsItWas)
     EXPECT_GE(shot.inkLeft(kTopMargin, shot.height(), gFont.backgroundColor), left);
 
     // The strip shows the readout the hidden panel holds.
-    ASSERT_TRUE(zw::pumpUntil([] { return gFullScreen.stripText == zw::percentText(); }, 1000))
-        << gFullScreen.stripText;
+    ASSERT_TRUE(zw::pumpUntil([] { return zd::cp1251Of(gFullScreen.stripText) == zw::percentText(); }, 1000))
+        << zd::cp1251Of(gFullScreen.stripText);
 
     zw::pressKey(VK_F11);
     EXPECT_FALSE(gFullScreen.on);
