@@ -311,6 +311,7 @@ namespace {
 
 struct BoxParts {
     std::string text;
+    std::wstring wideText;
     HICON icon = nullptr;
     int buttons = 0;
 };
@@ -329,6 +330,7 @@ BOOL CALLBACK collectBoxParts(HWND child, LPARAM lParam)
             parts.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
         } else {
             parts.text += zd::windowText(child);
+            parts.wideText += zd::wideWindowText(child);
         }
     }
     return TRUE;
@@ -344,7 +346,8 @@ MessageBoxes::MessageBoxes()
               std::lock_guard<std::mutex> lock(mutex_);
               found_.push_back({parts.text, parts.icon && parts.icon == LoadIconA(nullptr, IDI_HAND), parts.buttons,
                                 parts.icon && parts.icon == LoadIconA(nullptr, IDI_EXCLAMATION),
-                                GetWindow(box, GW_OWNER), parts.icon && parts.icon == LoadIconA(nullptr, IDI_ASTERISK)});
+                                GetWindow(box, GW_OWNER), parts.icon && parts.icon == LoadIconA(nullptr, IDI_ASTERISK),
+                                parts.wideText});
           }
           PostMessageA(box, WM_COMMAND, IDOK, 0);
       })
@@ -436,6 +439,12 @@ void typeInto(HWND control, const std::string& text)
 {
     for (char c : text)
         PostMessageA(control, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+}
+
+void typeIntoWide(HWND control, const std::wstring& text)
+{
+    for (wchar_t c : text)
+        PostMessageW(control, WM_CHAR, WPARAM(c), 1);
 }
 
 bool waitGone(HWND window)
