@@ -39,8 +39,8 @@ ZORVA_SESSION_LOCALE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)/bu
 # without the locale Wine cannot create files with Cyrillic names.
 _zorva_use_locale() {
     local want=$1 lang=${1%%.*} dir="$ZORVA_SESSION_LOCALE_DIR"
-    export LC_ALL="$want"
     if locale -a 2>/dev/null | grep -qix "${lang}\.utf-\?8"; then
+        export LC_ALL="$want"
         return 0
     fi
     if [ ! -f "$dir/$want/LC_CTYPE" ]; then
@@ -50,6 +50,9 @@ _zorva_use_locale() {
         [ -f "$dir/$want/LC_CTYPE" ] || { _zorva_log "localedef could not make $want (see $dir/$want.log)"; return 1; }
     fi
     export LOCPATH="$dir"
+    # For the programs started from here; this shell, which read LOCPATH at
+    # its start, warns that it cannot find the locale itself.
+    export LC_ALL="$want" 2>/dev/null
 }
 
 # The time in tenths of a second, for the timing messages.

@@ -125,6 +125,13 @@ CASES=(case_untitled_title case_find_and_message)
 
 blackbox_session blackbox-locale
 echo "locale: LC_ALL=$LC_ALL${LOCPATH:+ LOCPATH=$LOCPATH}"
+# Under the Russian code page the narrow calls would pass as well.
+codepage=$(probe codepage)
+case "$codepage" in
+"ansi 1251 "*) fail "code page" "Wine runs in Windows-1251 ($codepage): the locale did not take" ;;
+"ansi "*) ok "code page: $codepage" ;;
+*) fail "code page" "zorva_probe codepage said '$codepage'" ;;
+esac
 mkdir -p "$base/app"
 cp "$exe" "$base/app/" || exit 2
 for c in "${CASES[@]}"; do

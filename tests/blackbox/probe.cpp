@@ -38,6 +38,7 @@
 //                              has no close box to click)
 //   zorva_probe texts TITLE    its title, then the text of each child
 //                              window, one a line
+//   zorva_probe codepage       "ansi A oem O" (GetACP, GetOEMCP)
 //
 // Texts are read with the wide calls and printed in Windows-1251, and TITLE
 // is taken from the wide command line, whatever the locale. Exits 1 when
@@ -254,6 +255,10 @@ int main(int argc, char** argv)
         return printMetrics();
     if (argc == 2 && std::strcmp(argv[1], "focus") == 0)
         return printFocusText();
+    if (argc == 2 && std::strcmp(argv[1], "codepage") == 0) {
+        std::printf("ansi %u oem %u", GetACP(), GetOEMCP());
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) {
         HWND window = GetForegroundWindow();
         wchar_t title[512] = {};
@@ -311,6 +316,6 @@ int main(int argc, char** argv)
     }
     std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL |\n"
                 "  answer TITLE MS | show TITLE minimize|restore|maximize | placement TITLE |\n"
-                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK | close TITLE | texts TITLE\n");
+                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK | close TITLE | texts TITLE |\n  codepage\n");
     return 2;
 }
