@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "view/document.h"
 #include "view/find.h"
 #include "view/font.h"
+#include "view/view_window.h"
 #include "view/viewport.h"
 
 namespace {
@@ -204,9 +206,53 @@ std::string everyByteBook()
     return book;
 }
 
+// The page's lines as the view lays them out, each handed to `draw` with
+// its bytes, the count prepared and its row's top.
+template <typename Draw>
+void forEachVisibleLine(Draw draw)
+{
+    int y = gViewport.firstLineY;
+    for (uint32_t line = gViewport.topLine, row = 0; row < gViewport.visibleLines && line < gViewport.lineCount;
+         ++line, ++row) {
+        const ScreenLine screen = screenLine(gLineTable, gDocument, line);
+        draw(screen, y);
+        y += int(gViewport.lineHeight);
+    }
+}
+
+// A line drawn as the page drew it with ExtTextOutA, the match over it.
+void drawLineNarrow(HDC dc, const ScreenLine& screen, int y)
+{
+    const uint8_t* bytes = gDocument.bytes + screen.start;
+    const uint32_t drawn = prepareLine(bytes, screen.length, screen.endsParagraph,
+                                       int32_t(gViewport.tableWidth.load()), gCharWidths, gAdvances);
+    const RECT rect = {0, y, int(gViewport.viewWidth), y + int(gViewport.lineHeight)};
+    ExtTextOutA(dc, textLeft(), y, ETO_OPAQUE, &rect, reinterpret_cast<const char*>(bytes), drawn,
+                reinterpret_cast<const INT*>(gAdvances.entries));
+    const uint32_t matchEnd = gFind.matchStart + gFind.matchLength;
+    if (!gFind.haveMatch || matchEnd <= screen.start || gFind.matchStart >= screen.start + drawn)
+        return;
+    const uint32_t first = gFind.matchStart > screen.start ? gFind.matchStart - screen.start : 0;
+    const uint32_t end = matchEnd - screen.start < drawn ? matchEnd - screen.start : drawn;
+    int x = textLeft();
+    for (uint32_t k = 0; k < first; ++k)
+        x += gAdvances.entries[k];
+    int right = x;
+    for (uint32_t k = first; k < end; ++k)
+        right += gAdvances.entries[k];
+    const RECT found = {x, y, right, y + int(gViewport.lineHeight)};
+    SetTextColor(dc, gFont.backgroundColor);
+    SetBkColor(dc, gFont.textColor);
+    ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &found, reinterpret_cast<const char*>(bytes + first),
+                end - first, reinterpret_cast<const INT*>(gAdvances.entries + first));
+    SetTextColor(dc, gFont.textColor);
+    SetBkColor(dc, gFont.backgroundColor);
+}
+
 TEST(PageText, ThePageIsDrawnPixelForPixelAsTheNarrowCallDrewIt)
 {
     zw::showDocument(everyByteBook());
+    ASSERT_GT(gViewport.lineCount.load(), 3u) << "the text wraps";
     gFind.haveMatch = true;
     gFind.matchStart = 40;
     gFind.matchLength = 30;
@@ -214,51 +260,49 @@ TEST(PageText, ThePageIsDrawnPixelForPixelAsTheNarrowCallDrewIt)
     zw::pump();
     const zw::Shot wide(gApp.view);
 
-    // The same lines as the page put them, drawn again with ExtTextOutA.
-    HDC dc = gFont.viewDc;
-    int y = gViewport.firstLineY;
-    const int width = int(gViewport.viewWidth);
-    for (uint32_t line = gViewport.topLine, row = 0; row < gViewport.visibleLines && line < gViewport.lineCount;
-         ++line, ++row) {
-        const ScreenLine screen = screenLine(gLineTable, gDocument, line);
-        const uint8_t* bytes = gDocument.bytes + screen.start;
-        const uint32_t drawn = prepareLine(bytes, screen.length, screen.endsParagraph,
-                                           int32_t(gViewport.tableWidth.load()), gCharWidths, gAdvances);
-        const RECT rect = {0, y, width, y + int(gViewport.lineHeight)};
-        ExtTextOutA(dc, textLeft(), y, ETO_OPAQUE, &rect, reinterpret_cast<const char*>(bytes), drawn,
-                    reinterpret_cast<const INT*>(gAdvances.entries));
-        const uint32_t matchEnd = gFind.matchStart + gFind.matchLength;
-        if (matchEnd > screen.start && gFind.matchStart < screen.start + drawn) {
-            const uint32_t first = gFind.matchStart > screen.start ? gFind.matchStart - screen.start : 0;
-            const uint32_t end = matchEnd - screen.start < drawn ? matchEnd - screen.start : drawn;
-            int x = textLeft();
-            for (uint32_t k = 0; k < first; ++k)
-                x += gAdvances.entries[k];
-            int right = x;
-            for (uint32_t k = first; k < end; ++k)
-                right += gAdvances.entries[k];
-            const RECT found = {x, y, right, y + int(gViewport.lineHeight)};
-            SetTextColor(dc, gFont.backgroundColor);
-            SetBkColor(dc, gFont.textColor);
-            ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &found,
-                        reinterpret_cast<const char*>(bytes + first), end - first,
-                        reinterpret_cast<const INT*>(gAdvances.entries + first));
-            SetTextColor(dc, gFont.textColor);
-            SetBkColor(dc, gFont.backgroundColor);
-        }
-        y += int(gViewport.lineHeight);
-    }
+    forEachVisibleLine([](const ScreenLine& screen, int y) { drawLineNarrow(gFont.viewDc, screen, y); });
     GdiFlush();
     const zw::Shot narrow(gApp.view);
     gFind = {};
     InvalidateRect(gApp.view, nullptr, FALSE);
     zw::pump();
-    ASSERT_GT(gViewport.lineCount.load(), 3u) << "the text wraps";
     if (!(wide == narrow)) {
         wide.save("page-wide.ppm");
         narrow.save("page-narrow.ppm");
     }
     EXPECT_TRUE(wide == narrow) << "the page differs from the narrow call's drawing (page-wide.ppm, page-narrow.ppm)";
+}
+
+// How long the page's lines take to draw each way, the fastest of many
+// rounds; the wide drawing converts the bytes through the table first.
+TEST(PageText, DISABLED_APageDrawnWideCostsWhatTheNarrowDrawCost)
+{
+    zw::showDocument(zw::paragraphs(40, 60));
+    const auto fastest = [](auto drawLine) {
+        LARGE_INTEGER frequency = {};
+        QueryPerformanceFrequency(&frequency);
+        double best = 1e9;
+        for (int round = 0; round < 300; ++round) {
+            LARGE_INTEGER t0 = {};
+            LARGE_INTEGER t1 = {};
+            QueryPerformanceCounter(&t0);
+            forEachVisibleLine(drawLine);
+            GdiFlush();
+            QueryPerformanceCounter(&t1);
+            const double ms = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(frequency.QuadPart);
+            best = ms < best ? ms : best;
+        }
+        return best;
+    };
+    const double wide = fastest([](const ScreenLine& screen, int y) {
+        const RECT rect = {0, y, int(gViewport.viewWidth), y + int(gViewport.lineHeight)};
+        drawScreenLine(gFont.viewDc, screen, y, rect, 0);
+    });
+    const double narrow = fastest([](const ScreenLine& screen, int y) { drawLineNarrow(gFont.viewDc, screen, y); });
+    std::printf("a page of %u lines: wide %.3f ms, narrow %.3f ms\n", gViewport.visibleLines.load(), wide, narrow);
+    InvalidateRect(gApp.view, nullptr, FALSE);
+    zw::pump();
+    EXPECT_LT(wide, narrow * 1.25 + 0.05);
 }
 
 } // namespace
