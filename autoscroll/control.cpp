@@ -12,6 +12,7 @@
 #include "base/app.h"
 #include "base/message_box.h"
 #include "base/modal_turn.h"
+#include "base/wide_text.h"
 #include "res/resource.h"
 #include "view/find.h"
 #include "view/paint_guard.h"
@@ -22,7 +23,7 @@
 void setRateReadout(uint32_t value)
 {
     char text[12];
-    SetDlgItemTextA(gApp.panel, IDC_TB_RATE, formatDecimal(value, text));
+    SetDlgItemTextW(gApp.panel, IDC_TB_RATE, widenCp1251(formatDecimal(value, text)).c_str());
 }
 
 namespace {
@@ -30,7 +31,7 @@ namespace {
 constexpr UINT kTimerResolution = 10;
 
 // Signalled whenever no tick runs.
-HANDLE gTickEnded = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+HANDLE gTickEnded = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 
 void CALLBACK autoScrollTick(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
@@ -61,8 +62,8 @@ void redrawAutoButton()
     if (!button)
         return;
     HBITMAP stopped = static_cast<HBITMAP>(
-        LoadImageA(gApp.instance, MAKEINTRESOURCEA(IDB_AUTO_STOPPED), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
-    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(stopped));
+        LoadImageW(gApp.instance, MAKEINTRESOURCEW(IDB_AUTO_STOPPED), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(stopped));
     InvalidateRect(button, nullptr, FALSE);
     if (stopped)
         DeleteObject(stopped);
@@ -163,7 +164,7 @@ void stopAutoScroll()
         settleShownPlace();
         InvalidateRect(gApp.view, nullptr, FALSE);
     } else {
-        SendMessageA(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
+        SendMessageW(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
     }
     keepDisplayOn(false);
     SetFocus(gApp.mainWindow);
@@ -175,7 +176,7 @@ void haltAutoScroll()
     timeKillEvent(gAutoScroll.timerId);
     gAutoScroll.autoScrollRunning = false;
     redrawAutoButton();
-    PostMessageA(gApp.mainWindow, UM_AUTOSCROLLENDED, 0, 0);
+    PostMessageW(gApp.mainWindow, UM_AUTOSCROLLENDED, 0, 0);
 }
 
 void onAutoScrollEnded()
@@ -239,7 +240,7 @@ void applyModeChange()
     endHalfScreenCycle();
     // The other modes repaint the whole page; Smooth scrolls what is there.
     if (gAutoScroll.scrollMode == ScrollMode::Smooth)
-        SendMessageA(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
+        SendMessageW(gApp.mainWindow, UM_FRAMEHIDE, 0, 0);
 }
 
 void toggleAutoScroll()
@@ -257,7 +258,7 @@ void toggleAutoScroll()
     }
     const ModalTurn turn;
     if (turn.granted())
-        messageBox(gApp.mainWindow, "Автопрокрутка при высоте окна меньшей, чем 2 строки, работает некорректно!",
+        messageBox(gApp.mainWindow, L"Автопрокрутка при высоте окна меньшей, чем 2 строки, работает некорректно!",
                    kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -288,7 +289,7 @@ void stopTimerForShutdown()
     while (gAutoScroll.tickRunning) {
         MsgWaitForMultipleObjects(1, &gTickEnded, FALSE, 100, QS_SENDMESSAGE);
         MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
 

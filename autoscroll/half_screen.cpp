@@ -49,7 +49,7 @@ void clearFrameFlags()
 }
 
 // Wakes the cycle's sleeps when it is ended.
-HANDLE gCycleEnded = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+HANDLE gCycleEnded = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 // Whether a message belongs to the cycle in force (or to none).
 bool current(LPARAM cycle)
@@ -61,7 +61,7 @@ bool current(LPARAM cycle)
 // shutdown it takes every step and does nothing, so the cycle runs out.
 bool send(uint32_t cycle, UINT message, WPARAM wParam)
 {
-    return cycle == gAutoScroll.halfCycle && SendMessageA(gApp.mainWindow, message, wParam, LPARAM(cycle)) != 0;
+    return cycle == gAutoScroll.halfCycle && SendMessageW(gApp.mainWindow, message, wParam, LPARAM(cycle)) != 0;
 }
 
 // Timer thread: false as soon as the cycle is ended.

@@ -91,7 +91,7 @@ void smoothTick()
         testHook(TestHook::SmoothLineAdvance);
         gViewport.topLine = top + 1;
         gViewport.firstLineY = kTopMargin;
-        SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
+        SendMessageW(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
     }
 
     // Wine reports NULLREGION from ScrollWindowEx whenever it is asked for

@@ -14,7 +14,7 @@ namespace {
 
 void setSliderPosition(uint32_t level)
 {
-    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(level));
+    SendDlgItemMessageW(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(level));
 }
 
 // The level is the state's; the slider is only set from it.
@@ -55,7 +55,7 @@ void takeSliderLevel(uint32_t level)
 void applyModeToSlider()
 {
     const ScrollMode mode = gAutoScroll.scrollMode;
-    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, topLevel(mode)));
+    SendDlgItemMessageW(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, topLevel(mode)));
     gAutoScroll.speedLevel = clampLevel(mode, rememberedLevel(mode));
     setSliderPosition(gAutoScroll.speedLevel);
 }

@@ -82,9 +82,9 @@ void advanceRow()
 
 void waveTick()
 {
-    SendMessageA(gApp.mainWindow, UM_WAVELINE, gAutoScroll.waveRow, 0);
+    SendMessageW(gApp.mainWindow, UM_WAVELINE, gAutoScroll.waveRow, 0);
     stepForwardCounters();
-    SendMessageA(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
+    SendMessageW(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
     advanceRow();
     // At the end of the text the handler asked for the repaint of the last
     // page. The main thread may have painted before the counters above
@@ -147,7 +147,7 @@ bool waveLineDown()
     gViewport.firstLineY = kTopMargin;
     if (gAutoScroll.waveRow >= gViewport.visibleLines + 1)
         gAutoScroll.waveRow = 1;
-    SendMessageA(gApp.mainWindow, UM_WAVELINE, gAutoScroll.waveRow, 0);
+    SendMessageW(gApp.mainWindow, UM_WAVELINE, gAutoScroll.waveRow, 0);
     stepForwardCounters();
     advanceRow();
     return true;

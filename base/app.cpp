@@ -2,5 +2,5 @@
 
 AppState gApp;
 
-const char kProgramName[] = "Zorvaline";
-const char kMessageCaption[] = "Сообщение от Zorvaline";
+const wchar_t kProgramName[] = L"Zorvaline";
+const wchar_t kMessageCaption[] = L"Сообщение от Zorvaline";

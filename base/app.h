@@ -21,5 +21,5 @@ struct AppState {
 
 extern AppState gApp;
 
-extern const char kProgramName[];   // "Zorvaline"
-extern const char kMessageCaption[]; // caption of every message box
+extern const wchar_t kProgramName[];    // "Zorvaline"
+extern const wchar_t kMessageCaption[]; // caption of every message box

@@ -20,7 +20,7 @@ void centreOnMainWindow(HWND box)
     int y = (frame.top + frame.bottom - height) / 2;
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoA(MonitorFromWindow(gApp.mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    if (GetMonitorInfoW(MonitorFromWindow(gApp.mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& work = monitor.rcWork;
         x = x + width > work.right ? work.right - width : x;
         y = y + height > work.bottom ? work.bottom - height : y;
@@ -34,9 +34,9 @@ void centreOnMainWindow(HWND box)
 LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
 {
     const HHOOK hook = gBoxHook;
-    char cls[8] = {};
-    if (code == HCBT_ACTIVATE && GetClassNameA(reinterpret_cast<HWND>(wParam), cls, sizeof cls) &&
-        lstrcmpA(cls, "#32770") == 0) {
+    wchar_t cls[8] = {};
+    if (code == HCBT_ACTIVATE && GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 8) &&
+        lstrcmpW(cls, L"#32770") == 0) {
         gBoxHook = nullptr;
         UnhookWindowsHookEx(hook);
         centreOnMainWindow(reinterpret_cast<HWND>(wParam));
@@ -45,29 +45,17 @@ LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(hook, code, wParam, lParam);
 }
 
-// Runs `show` with the hook that centres the box it opens.
-template <class Show>
-int centred(Show show)
+} // namespace
+
+int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
 {
     const HWND main = gApp.mainWindow;
     if (main && IsWindowVisible(main) && !IsIconic(main) && !gBoxHook)
-        gBoxHook = SetWindowsHookExA(WH_CBT, boxHook, nullptr, GetCurrentThreadId());
-    const int answer = show();
+        gBoxHook = SetWindowsHookExW(WH_CBT, boxHook, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(owner, text, caption, type);
     if (gBoxHook) {
         UnhookWindowsHookEx(gBoxHook);
         gBoxHook = nullptr;
     }
     return answer;
-}
-
-} // namespace
-
-int messageBox(HWND owner, const char* text, const char* caption, UINT type)
-{
-    return centred([&] { return MessageBoxA(owner, text, caption, type); });
-}
-
-int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
-{
-    return centred([&] { return MessageBoxW(owner, text, caption, type); });
 }

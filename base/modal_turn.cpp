@@ -22,5 +22,5 @@ ModalTurn::~ModalTurn()
     gTurnTaken = false;
     // A book handed over from outside meanwhile opens now; without one the
     // message finds nothing to do.
-    PostMessageA(gApp.mainWindow, UM_OPENPENDING, 0, 0);
+    PostMessageW(gApp.mainWindow, UM_OPENPENDING, 0, 0);
 }

@@ -16,6 +16,10 @@ constexpr uint32_t kWaitCursorBytes = 4u << 20;
 // without SSE2, where it compares a byte at a time; with SSE2, in a few.
 constexpr uint32_t kSearchWaitCursorBytes = 32u << 20;
 
+// A cursor of the system named by its IDC_ id, loaded through the wide call
+// (the ids are numbers that windows.h spells as narrow strings).
+HCURSOR systemCursor(LPCSTR id);
+
 // Shows the wait cursor for its life when `bytes` from `least` on are read
 // (or searched), then puts back the cursor there was before.
 class WaitCursor {

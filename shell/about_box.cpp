@@ -3,6 +3,7 @@
 
 #include "base/app.h"
 #include "base/message_box.h"
+#include "base/wide_text.h"
 #include "res/resource.h"
 #include "shell/about_box.h"
 #include "shell/welcome.h"
@@ -25,14 +26,14 @@ void revealHiddenMessage(HWND box)
     for (int k = 0; k < kHiddenLength; ++k)
         text[k] = char(uint8_t(kHiddenMessage[k] + kHiddenKey));
     text[kHiddenLength] = '\0';
-    messageBox(box, text, "!!!", MB_OK | MB_ICONEXCLAMATION);
+    messageBox(box, widenCp1251(text).c_str(), L"!!!", MB_OK | MB_ICONEXCLAMATION);
 }
 
 INT_PTR CALLBACK AboutDlgProc(HWND box, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
-        SetDlgItemTextA(box, IDC_ABOUT_TEXT, AboutText);
+        SetDlgItemTextW(box, IDC_ABOUT_TEXT, widenCp1251(AboutText).c_str());
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_ABOUT_OK || LOWORD(wParam) == IDCANCEL) {
@@ -56,5 +57,5 @@ INT_PTR CALLBACK AboutDlgProc(HWND box, UINT message, WPARAM wParam, LPARAM)
 
 void runAboutBox()
 {
-    DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_ABOUT), gApp.view, AboutDlgProc, 0);
+    DialogBoxParamW(gApp.instance, MAKEINTRESOURCEW(IDD_ABOUT), gApp.view, AboutDlgProc, 0);
 }

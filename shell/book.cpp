@@ -15,6 +15,7 @@
 #include "shell/book_swap.h"
 #include "shell/mapped_file_source.h"
 #include "shell/settings.h"
+#include "shell/window_title.h"
 #include "view/document.h"
 #include "view/viewport.h"
 #include "view/viewport_window.h"
@@ -175,20 +176,18 @@ void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const Encodi
 
 void setUntitledTitle()
 {
-    char title[64];
-    wsprintfA(title, "%s - %s", kProgramName, "Без имени");
-    SetWindowTextA(gApp.mainWindow, title);
+    showWindowTitle(L"Без имени");
 }
 
 void showEncodingMarks()
 {
     HMENU encodings = GetSubMenu(gApp.menu, 1);
-    MENUITEMINFOA item = {};
+    MENUITEMINFOW item = {};
     item.cbSize = sizeof item;
     item.fMask = MIIM_STATE;
     for (UINT position = 0; position <= UINT(TextEncoding::Utf8); ++position) {
         item.fState = position == UINT(gBook.currentEncoding) ? MFS_CHECKED : 0;
-        SetMenuItemInfoA(encodings, position, TRUE, &item);
+        SetMenuItemInfoW(encodings, position, TRUE, &item);
     }
     CheckMenuItem(encodings, IDM_ENC_AUTO, MF_BYCOMMAND | (gOptions.findEncoding ? MF_CHECKED : MF_UNCHECKED));
 }
@@ -201,8 +200,8 @@ void toggleFindEncoding()
 
 void showOpenError()
 {
-    char text[128] = {};
-    LoadStringA(gApp.instance, IDS_OPEN_ERROR, text, sizeof text);
+    wchar_t text[128] = {};
+    LoadStringW(gApp.instance, IDS_OPEN_ERROR, text, 128);
     messageBox(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONHAND);
 }
 

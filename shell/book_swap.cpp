@@ -6,11 +6,13 @@
 
 #include "autoscroll/control.h"
 #include "base/app.h"
+#include "base/wide_text.h"
 #include "persist/settings_file.h"
 #include "shell/book.h"
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/welcome.h"
+#include "shell/window_title.h"
 #include "view/bookmarks.h"
 #include "view/chapter_scan.h"
 #include "view/document.h"
@@ -65,9 +67,7 @@ void showTitle()
         setUntitledTitle();
         return;
     }
-    char title[16 + kPathBytes];
-    wsprintfA(title, "%s - %s", kProgramName, gBook.currentFileName);
-    SetWindowTextA(gApp.mainWindow, title);
+    showWindowTitle(widenAnsi(gBook.currentFileName));
 }
 
 // Between UTF-8 and a single-byte encoding the text changes its length:

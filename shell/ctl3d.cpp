@@ -16,7 +16,7 @@ Ctl3dCall entry(const char* name)
 
 void registerCtl3d(HINSTANCE instance)
 {
-    gCtl3d = LoadLibraryA("ctl3d32.dll");
+    gCtl3d = LoadLibraryW(L"ctl3d32.dll");
     Ctl3dCall registerCall = entry("Ctl3dRegister");
     Ctl3dCall subclassCall = entry("Ctl3dAutoSubclass");
     if (!registerCall || !subclassCall)

@@ -1,11 +1,11 @@
 #include "shell/full_screen.h"
 
-#include <cstdio>
-#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "autoscroll/autoscroll_state.h"
 #include "base/app.h"
+#include "base/wait_cursor.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
 #include "shell/settings.h"
@@ -21,61 +21,49 @@ FullScreenState gFullScreen;
 
 namespace {
 
-const char kStripClassName[] = "ZorvalineStrip";
+const wchar_t kStripClassName[] = L"ZorvalineStrip";
 constexpr int kStripPadding = 2;
 constexpr int kStripTextX = 5;
 
-const char* modeName(ScrollMode mode)
+const wchar_t* modeName(ScrollMode mode)
 {
     switch (mode) {
     case ScrollMode::HalfScreen:
-        return "половина экрана";
+        return L"половина экрана";
     case ScrollMode::Wave:
-        return "волна";
+        return L"волна";
     default:
-        return "плавная";
+        return L"плавная";
     }
-}
-
-// The strip is drawn in the page's code page; every letter of the reading
-// time has a byte there.
-std::string readingTimeBytes()
-{
-    const std::wstring wide = readingTimeNow();
-    char bytes[128] = {};
-    const int length =
-        WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide.c_str(), int(wide.size()), bytes, sizeof bytes, nullptr,
-                            nullptr);
-    return std::string(bytes, size_t(length > 0 ? length : 0));
 }
 
 // The readouts of the hidden panel, which every part goes on writing, and
 // the readout's tooltip.
-void composeStripText(char* text, size_t size)
+void composeStripText(wchar_t* text, size_t size)
 {
-    char percent[32] = {};
-    GetDlgItemTextA(gApp.panel, IDC_TB_PERCENT, percent, sizeof percent);
-    const std::string left = readingTimeBytes();
+    wchar_t percent[32] = {};
+    GetDlgItemTextW(gApp.panel, IDC_TB_PERCENT, percent, 32);
+    const std::wstring left = readingTimeNow();
     if (!gAutoScroll.autoScrollRunning) {
-        std::snprintf(text, size, "%s    %s", percent, left.c_str());
+        std::swprintf(text, size, L"%ls    %ls", percent, left.c_str());
         return;
     }
-    char rate[16] = {};
-    GetDlgItemTextA(gApp.panel, IDC_TB_RATE, rate, sizeof rate);
-    std::snprintf(text, size, "%s    автопрокрутка: %s, %s    %s", percent, modeName(gAutoScroll.scrollMode), rate,
+    wchar_t rate[16] = {};
+    GetDlgItemTextW(gApp.panel, IDC_TB_RATE, rate, 16);
+    std::swprintf(text, size, L"%ls    автопрокрутка: %ls, %ls    %ls", percent, modeName(gAutoScroll.scrollMode), rate,
                   left.c_str());
 }
 
 void refreshStrip()
 {
-    char text[sizeof gFullScreen.stripText] = {};
-    composeStripText(text, sizeof text);
+    wchar_t text[96] = {};
+    composeStripText(text, 96);
     // The page's colours change with N and the colour commands.
     COLORREF* colours = gFullScreen.stripColours;
-    if (std::strcmp(text, gFullScreen.stripText) == 0 && colours[0] == gFont.textColor &&
+    if (std::wcscmp(text, gFullScreen.stripText) == 0 && colours[0] == gFont.textColor &&
         colours[1] == gFont.backgroundColor)
         return;
-    std::strcpy(gFullScreen.stripText, text);
+    std::wcscpy(gFullScreen.stripText, text);
     colours[0] = gFont.textColor;
     colours[1] = gFont.backgroundColor;
     InvalidateRect(gResize.statusStrip, nullptr, TRUE);
@@ -93,7 +81,7 @@ void paintStrip(HWND strip)
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, gFont.textColor);
-    TextOutA(dc, kStripTextX, kStripPadding, gFullScreen.stripText, int(std::strlen(gFullScreen.stripText)));
+    TextOutW(dc, kStripTextX, kStripPadding, gFullScreen.stripText, int(std::wcslen(gFullScreen.stripText)));
     SelectObject(dc, previous);
     EndPaint(strip, &ps);
 }
@@ -106,15 +94,15 @@ LRESULT CALLBACK StripWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     if (message == WM_ERASEBKGND)
         return 1;
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 int stripHeight()
 {
     HDC dc = GetDC(gResize.statusStrip);
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
     SelectObject(dc, previous);
     ReleaseDC(gResize.statusStrip, dc);
     return int(metrics.tmHeight) + 2 * kStripPadding;
@@ -124,7 +112,7 @@ RECT monitorRect()
 {
     MONITORINFO info = {};
     info.cbSize = sizeof info;
-    GetMonitorInfoA(MonitorFromWindow(gApp.mainWindow, MONITOR_DEFAULTTONEAREST), &info);
+    GetMonitorInfoW(MonitorFromWindow(gApp.mainWindow, MONITOR_DEFAULTTONEAREST), &info);
     return info.rcMonitor;
 }
 
@@ -134,7 +122,7 @@ void showPointer()
     gFullScreen.pointerMovedAt = GetTickCount();
     if (gFullScreen.pointerHidden) {
         gFullScreen.pointerHidden = false;
-        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        SetCursor(systemCursor(IDC_ARROW));
     }
 }
 
@@ -149,17 +137,17 @@ bool pointerOverPage()
 
 bool registerStatusStripClass(HINSTANCE instance)
 {
-    WNDCLASSA wc = {};
+    WNDCLASSW wc = {};
     wc.lpfnWndProc = StripWndProc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hCursor = systemCursor(IDC_ARROW);
     wc.lpszClassName = kStripClassName;
-    return RegisterClassA(&wc) != 0;
+    return RegisterClassW(&wc) != 0;
 }
 
 void createStatusStrip(HWND mainWindow)
 {
-    gResize.statusStrip = CreateWindowExA(0, kStripClassName, "", WS_CHILD, 0, 0, 0, 0, mainWindow, nullptr,
+    gResize.statusStrip = CreateWindowExW(0, kStripClassName, L"", WS_CHILD, 0, 0, 0, 0, mainWindow, nullptr,
                                           gApp.instance, nullptr);
 }
 
@@ -196,8 +184,8 @@ void enterFullScreen()
     gFullScreen.before.length = sizeof gFullScreen.before;
     GetWindowPlacement(gApp.mainWindow, &gFullScreen.before);
     gFullScreen.wasMaximized = gFullScreen.before.showCmd == SW_SHOWMAXIMIZED || IsZoomed(gApp.mainWindow);
-    gFullScreen.style = GetWindowLongA(gApp.mainWindow, GWL_STYLE);
-    gFullScreen.viewStyle = GetWindowLongA(gApp.view, GWL_STYLE);
+    gFullScreen.style = GetWindowLongW(gApp.mainWindow, GWL_STYLE);
+    gFullScreen.viewStyle = GetWindowLongW(gApp.view, GWL_STYLE);
     const RECT screen = monitorRect();
 
     // The layout waits for the window's last size, as during a frame drag,
@@ -212,10 +200,10 @@ void enterFullScreen()
     ShowWindow(gApp.panel, SW_HIDE);
     ShowWindow(gApp.scrollBar, SW_HIDE);
     ShowWindow(gResize.statusStrip, SW_SHOWNA);
-    SetWindowLongA(gApp.view, GWL_STYLE, gFullScreen.viewStyle & ~WS_BORDER);
+    SetWindowLongW(gApp.view, GWL_STYLE, gFullScreen.viewStyle & ~WS_BORDER);
     SetWindowPos(gApp.view, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     SetMenu(gApp.mainWindow, nullptr);
-    SetWindowLongA(gApp.mainWindow, GWL_STYLE,
+    SetWindowLongW(gApp.mainWindow, GWL_STYLE,
                    (gFullScreen.style & ~(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE)) | WS_POPUP | WS_VISIBLE);
     SetWindowPos(gApp.mainWindow, HWND_NOTOPMOST, screen.left, screen.top, screen.right - screen.left,
                  screen.bottom - screen.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
@@ -236,9 +224,9 @@ void leaveFullScreen()
     gResize.fullScreen = false;
     applyFullScreenColumn();
     ShowWindow(gResize.statusStrip, SW_HIDE);
-    SetWindowLongA(gApp.view, GWL_STYLE, gFullScreen.viewStyle);
+    SetWindowLongW(gApp.view, GWL_STYLE, gFullScreen.viewStyle);
     SetWindowPos(gApp.view, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    SetWindowLongA(gApp.mainWindow, GWL_STYLE, gFullScreen.style & ~WS_MAXIMIZE);
+    SetWindowLongW(gApp.mainWindow, GWL_STYLE, gFullScreen.style & ~WS_MAXIMIZE);
     SetMenu(gApp.mainWindow, gApp.menu);
     ShowWindow(gApp.panel, SW_SHOWNA);
     ShowWindow(gApp.scrollBar, SW_SHOWNA);

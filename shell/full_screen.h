@@ -24,7 +24,7 @@ struct FullScreenState {
     POINT pointer;        // where the pointer was last seen
     DWORD pointerMovedAt; // GetTickCount then
     bool pointerHidden;
-    char stripText[224];  // what the status strip shows
+    wchar_t stripText[224]; // what the status strip shows
     COLORREF stripColours[2]; // and in which text and background
 };
 

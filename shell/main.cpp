@@ -20,7 +20,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
         break;
     }
     if (!startUp(instance)) {
-        messageBox(nullptr, "Не удалось создать главное окно", kMessageCaption, MB_OK | MB_ICONHAND);
+        messageBox(nullptr, L"Не удалось создать главное окно", kMessageCaption, MB_OK | MB_ICONHAND);
         return 1;
     }
     return runMessageLoop();

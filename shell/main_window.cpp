@@ -257,13 +257,13 @@ void onCreate(HWND window)
 
     RECT client = {};
     GetClientRect(window, &client);
-    gApp.view = CreateWindowExA(0, kViewClassName, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, client.right,
+    gApp.view = CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, client.right,
                                 client.bottom, window, reinterpret_cast<HMENU>(IDC_VIEW), gApp.instance, nullptr);
     UpdateWindow(gApp.view);
 
-    gApp.panel = CreateDialogParamA(gApp.instance, MAKEINTRESOURCEA(IDD_TOOLBAR), window, ToolbarDlgProc, 0);
+    gApp.panel = CreateDialogParamW(gApp.instance, MAKEINTRESOURCEW(IDD_TOOLBAR), window, ToolbarDlgProc, 0);
 
-    gApp.scrollBar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, client.right - 20, 0, 20,
+    gApp.scrollBar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, client.right - 20, 0, 20,
                                      client.bottom, window, reinterpret_cast<HMENU>(IDC_SCROLLBAR), gApp.instance,
                                      nullptr);
     UpdateWindow(gApp.scrollBar);
@@ -284,7 +284,7 @@ void onCreate(HWND window)
 
     DragAcceptFiles(window, TRUE);
     if (!openStartBook() && gOptions.autoOpenLast)
-        SendMessageA(window, WM_COMMAND, IDM_RECENT_FIRST, 0);
+        SendMessageW(window, WM_COMMAND, IDM_RECENT_FIRST, 0);
 }
 
 void shutDown()
@@ -390,5 +390,5 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -24,7 +24,7 @@ void requestOpen(const char* path)
     else
         gPendingPath[0] = '\0';
     gPending = true;
-    PostMessageA(gApp.mainWindow, UM_OPENPENDING, 0, 0);
+    PostMessageW(gApp.mainWindow, UM_OPENPENDING, 0, 0);
 }
 
 void openPending()

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "base/app.h"
+#include "base/wide_text.h"
 #include "persist/recent_files.h"
 #include "res/resource.h"
 #include "shell/book.h"
@@ -37,17 +39,19 @@ void rebuildMenuSection()
     }
     if (gRecentFiles.count == 0)
         return;
-    AppendMenuA(fileMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(fileMenu, MF_SEPARATOR, 0, nullptr);
     for (uint32_t slot = 0; slot < gRecentFiles.count; ++slot) {
-        MENUITEMINFOA item = {};
+        MENUITEMINFOW item = {};
         item.cbSize = sizeof item;
         item.fMask = MIIM_ID | MIIM_TYPE;
         item.fType = MFT_STRING;
         item.wID = IDM_RECENT_FIRST + slot;
         char text[2 * kRecentPathMax + 1];
         menuTextOf(gRecentFiles.slots[slot], text);
-        item.dwTypeData = text;
-        InsertMenuItemA(fileMenu, UINT(GetMenuItemCount(fileMenu)), TRUE, &item);
+        // The stored path is in the code page the file calls gave it in.
+        std::wstring wide = widenAnsi(text);
+        item.dwTypeData = &wide[0];
+        InsertMenuItemW(fileMenu, UINT(GetMenuItemCount(fileMenu)), TRUE, &item);
     }
     DrawMenuBar(gApp.mainWindow);
 }

@@ -160,8 +160,8 @@ void applyFixedPart(const FixedSettings& fixed)
     gAutoScroll.speedLevel = clampLevel(fixed.scrollMode, rememberedLevel(fixed.scrollMode));
     // The panel starts with the Smooth range; only the other modes change it.
     if (fixed.scrollMode != ScrollMode::Smooth)
-        SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 61));
-    SendDlgItemMessageA(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gAutoScroll.speedLevel.load()));
+        SendDlgItemMessageW(gApp.panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 61));
+    SendDlgItemMessageW(gApp.panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gAutoScroll.speedLevel.load()));
     applyPlacement(fixed.restoredRect);
 }
 

@@ -42,9 +42,7 @@ void loadControls(HWND dialog)
 // -1 for anything else.
 int readColumn(HWND dialog)
 {
-    char text[5] = {};
-    GetDlgItemTextA(dialog, IDC_SET_COLUMN, text, sizeof text);
-    const int value = parseGoToText(text);
+    const int value = parseGoToText(dialogDigits(dialog, IDC_SET_COLUMN).text);
     if (value == 0)
         return kWholeWidth;
     return value >= kColumnLeast && value <= kColumnMost ? value : -1;
@@ -75,7 +73,7 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             const int column = readColumn(dialog);
             if (column < 0) {
                 SetFocus(GetDlgItem(dialog, IDC_SET_COLUMN));
-                SendDlgItemMessageA(dialog, IDC_SET_COLUMN, EM_SETSEL, 0, -1);
+                SendDlgItemMessageW(dialog, IDC_SET_COLUMN, EM_SETSEL, 0, -1);
                 return TRUE;
             }
             gOptions.fullScreenColumn = uint8_t(column);
@@ -102,7 +100,7 @@ void runSettingsDialog()
     // mode may change.
     const ScrollMode mode = gAutoScroll.scrollMode;
     rememberedLevel(mode) = uint8_t(clampLevel(mode, gAutoScroll.speedLevel));
-    DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_SETTINGS), gApp.view, SettingsDlgProc, 0);
+    DialogBoxParamW(gApp.instance, MAKEINTRESOURCEW(IDD_SETTINGS), gApp.view, SettingsDlgProc, 0);
     // Also after Cancel the slider takes the range and level of the mode in
     // force; only a new mode starts a running scroll's period again.
     if (gAutoScroll.scrollMode != mode)

@@ -1,8 +1,10 @@
 #include "shell/single_copy.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "base/app.h"
+#include "base/wide_text.h"
 #include "shell/book.h"
 #include "shell/pending_open.h"
 
@@ -18,11 +20,11 @@ constexpr DWORD kWindowWaitMs = 2000;
 constexpr DWORD kLookMs = 50;
 constexpr UINT kLostDesktopCheckMs = 2000;
 
-const char kHeldText[] = "Zorvaline не может запуститься, пока его файл настроек\n%s\n"
-                         "занят другой копией программы, у которой нет окна.\n\n"
-                         "Как только та копия завершится, эта запустится сама. "
-                         "Завершить её можно в диспетчере задач (Zorvaline.exe).\n\n"
-                         "OK — отказаться от запуска.";
+const wchar_t kHeldText[] = L"Zorvaline не может запуститься, пока его файл настроек\n%ls\n"
+                            "занят другой копией программы, у которой нет окна.\n\n"
+                            "Как только та копия завершится, эта запустится сама. "
+                            "Завершить её можно в диспетчере задач (Zorvaline.exe).\n\n"
+                            "OK — отказаться от запуска.";
 
 struct Waiting {
     HANDLE mutex;
@@ -106,11 +108,11 @@ VOID CALLBACK lookWhileTold(HWND, UINT, UINT_PTR, DWORD)
 // closes itself when the turn comes. False when the reader gave up.
 bool waitTold(Waiting& waiting)
 {
-    char text[sizeof kHeldText + sizeof gApp.settingsPath];
-    wsprintfA(text, kHeldText, gApp.settingsPath);
+    wchar_t text[sizeof kHeldText / sizeof(wchar_t) + sizeof gApp.settingsPath];
+    std::swprintf(text, sizeof text / sizeof(wchar_t), kHeldText, widenAnsi(gApp.settingsPath).c_str());
     // The timer's calls come through the message box's own loop.
     const UINT_PTR timer = SetTimer(nullptr, 0, kLookMs, lookWhileTold);
-    MessageBoxA(nullptr, text, kMessageCaption, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, text, kMessageCaption, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
     KillTimer(nullptr, timer);
     return waiting.owned || waiting.window;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/app.h"
+#include "base/wait_cursor.h"
 #include "res/resource.h"
 #include "shell/ctl3d.h"
 #include "shell/main_window.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const char kMainClassName[] = "ZorvalineMain";
+const wchar_t kMainClassName[] = L"ZorvalineMain";
 const char kSettingsFileName[] = "\\zorva.cfg";
 
 void findExeFolder()
@@ -52,15 +53,15 @@ void readTimerCapabilities()
 
 bool registerMainClass()
 {
-    WNDCLASSA wc = {};
+    WNDCLASSW wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = WndProc;
     wc.hInstance = gApp.instance;
-    wc.hIcon = LoadIconA(gApp.instance, MAKEINTRESOURCEA(IDI_MAINICON));
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(gApp.instance, MAKEINTRESOURCEW(IDI_MAINICON));
+    wc.hCursor = systemCursor(IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kMainClassName;
-    return RegisterClassA(&wc) != 0;
+    return RegisterClassW(&wc) != 0;
 }
 
 } // namespace
@@ -80,32 +81,32 @@ bool startUp(HINSTANCE instance)
     if (!registerMainClass())
         return false;
     registerCtl3d(instance);
-    gApp.menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDR_MAINMENU));
-    HWND window = CreateWindowExA(0, kMainClassName, kProgramName, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 300,
+    gApp.menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
+    HWND window = CreateWindowExW(0, kMainClassName, kProgramName, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 300,
                                   nullptr, gApp.menu, instance, nullptr);
     if (!window)
         return false;
     // Maximised first, so the first paint is of the size the window keeps.
     applyStartPlacement();
     UpdateWindow(window);
-    gApp.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    gApp.accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     return true;
 }
 
 void routeMessage(MSG& msg)
 {
-    if (gApp.accelerators && TranslateAcceleratorA(gApp.mainWindow, gApp.accelerators, &msg))
+    if (gApp.accelerators && TranslateAcceleratorW(gApp.mainWindow, gApp.accelerators, &msg))
         return;
-    if (gApp.panel && IsDialogMessageA(gApp.panel, &msg))
+    if (gApp.panel && IsDialogMessageW(gApp.panel, &msg))
         return;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 int runMessageLoop()
 {
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
         routeMessage(msg);
     return int(msg.wParam);
 }

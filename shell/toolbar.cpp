@@ -32,8 +32,8 @@ void layOutControls(HWND panel)
     place(panel, IDC_TB_RATE, 275, 5, 30, 24);
     place(panel, IDC_TB_AUTOSCROLL, 305, 1, kAutoWidth, kButtonSize);
     place(panel, IDC_TB_SPEED, 120, 0, 125, 20);
-    SendDlgItemMessageA(panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 20));
-    SendDlgItemMessageA(panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gAutoScroll.speedLevel.load()));
+    SendDlgItemMessageW(panel, IDC_TB_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 20));
+    SendDlgItemMessageW(panel, IDC_TB_SPEED, TBM_SETPOS, TRUE, LPARAM(gAutoScroll.speedLevel.load()));
 }
 
 // Pictures are loaded for every drawing and never cached, so they always
@@ -54,7 +54,7 @@ void drawPanelButton(const DRAWITEMSTRUCT& item)
         return;
     }
     HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageA(gApp.instance, MAKEINTRESOURCEA(picture), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+        LoadImageW(gApp.instance, MAKEINTRESOURCEW(picture), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
     if (!bitmap)
         return;
     HDC memory = CreateCompatibleDC(item.hDC);
@@ -81,16 +81,16 @@ void onCommand(WPARAM wParam)
         return;
     switch (id) {
     case IDC_TB_OPEN:
-        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_OPEN, 0);
+        PostMessageW(gApp.mainWindow, WM_COMMAND, IDM_OPEN, 0);
         break;
     case IDC_TB_FONT:
-        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_FONT, 0);
+        PostMessageW(gApp.mainWindow, WM_COMMAND, IDM_FONT, 0);
         break;
     case IDC_TB_COLOR:
-        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_BACKGROUND, 0);
+        PostMessageW(gApp.mainWindow, WM_COMMAND, IDM_BACKGROUND, 0);
         break;
     case IDC_TB_SETTINGS:
-        PostMessageA(gApp.mainWindow, WM_COMMAND, IDM_SETTINGS, 0);
+        PostMessageW(gApp.mainWindow, WM_COMMAND, IDM_SETTINGS, 0);
         break;
     case IDC_TB_SLOWER:
         scrollSlower();
@@ -111,7 +111,7 @@ INT_PTR onSlider(HWND panel, LPARAM lParam)
     HWND slider = GetDlgItem(panel, IDC_TB_SPEED);
     if (reinterpret_cast<HWND>(lParam) != slider)
         return FALSE;
-    const LRESULT position = SendMessageA(slider, TBM_GETPOS, 0, 0);
+    const LRESULT position = SendMessageW(slider, TBM_GETPOS, 0, 0);
     if (position == 0)
         return FALSE;
     takeSliderLevel(uint32_t(position));

@@ -68,6 +68,18 @@ wine_tests() {
     tools/run-wine-tests.sh "$root/build/wine" build/windows/tests/zorva_engine_tests.exe build/windows/tests/zorva_logic_tests.exe build/windows/tests/zorva_window_tests.exe
 }
 
+# The window tests of names and texts beyond Windows-1251 (suites Unicode*)
+# and the black-box locale run, in a prefix of their own made under an
+# English locale, whose code page is 1252.
+english_locale() {
+    local log="$root/build/wine-en/logs/zorva_window_tests.log"
+    ZORVA_LOCALE=en_US.UTF-8 ZORVA_GTEST_ARGS='--gtest_filter=Unicode*' \
+        tools/run-wine-tests.sh "$root/build/wine-en" build/windows/tests/zorva_window_tests.exe || return 1
+    # A filter that matched nothing would pass as well.
+    grep -qE '^\[  PASSED  \] [1-9][0-9]* test' "$log" || { echo "no Unicode* window test ran"; return 1; }
+    tests/blackbox/locale.sh build/windows/shell/Zorvaline.exe "$root/build/wine-en"
+}
+
 help_check() {
     tests/help/check_help.sh build/windows/shell/Zorvaline.chm
 }
@@ -136,6 +148,7 @@ stage "picture tool tests" picture_tool_tests
 stage "windows build" windows_build
 stage "help file" help_check
 stage "wine tests" wine_tests
+stage "under an English locale: Unicode window tests, black-box texts and find" english_locale
 stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
 stage "black-box run: the settings file under faults" blackbox_settings_faults

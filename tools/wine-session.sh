@@ -11,8 +11,13 @@
 #   DISPLAY            used when an X server answers on it
 #   ZORVA_OWN_XVFB=1   always start a private Xvfb, even when DISPLAY works
 #   ZORVA_WINEDEBUG    overrides WINEDEBUG=-all, for debugging Wine itself
+#   ZORVA_LOCALE       the locale the session runs under (default ru_RU.UTF-8);
+#                      en_US.UTF-8 is made into build/locale when the machine
+#                      lacks it. A prefix keeps the locale it was made under:
+#                      give each locale its own DIR.
 # Set after wine_session_start:
-#   WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL DISPLAY (exported)
+#   WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL DISPLAY (exported), and
+#   LOCPATH when the locale was made here
 #   ZORVA_SESSION_OWN_XVFB  1 when DISPLAY is the session's own Xvfb, else 0
 #
 # One session per DIR at a time: a second one waits on DIR/session.lock,
@@ -26,6 +31,29 @@ ZORVA_SESSION_SCREEN=1024x768
 : "${ZORVA_SESSION_HAD_DISPLAY:=}" "${ZORVA_SESSION_SAVED_DISPLAY:=}"
 
 _zorva_log() { printf 'wine-session: %s\n' "$*" >&2; }
+
+ZORVA_SESSION_LOCALE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)/build/locale"
+
+# Exports LC_ALL=$1, making the locale with localedef when the machine lacks
+# it. LOCPATH then hides every other locale from the session's processes;
+# without the locale Wine cannot create files with Cyrillic names.
+_zorva_use_locale() {
+    local want=$1 lang=${1%%.*} dir="$ZORVA_SESSION_LOCALE_DIR"
+    if locale -a 2>/dev/null | grep -qix "${lang}\.utf-\?8"; then
+        export LC_ALL="$want"
+        return 0
+    fi
+    if [ ! -f "$dir/$want/LC_CTYPE" ]; then
+        mkdir -p "$dir" || return 1
+        # localedef warns and exits 1 on harmless notes; the result decides.
+        localedef -i "$lang" -f UTF-8 "$dir/$want" >"$dir/$want.log" 2>&1 || :
+        [ -f "$dir/$want/LC_CTYPE" ] || { _zorva_log "localedef could not make $want (see $dir/$want.log)"; return 1; }
+    fi
+    export LOCPATH="$dir"
+    # For the programs started from here; this shell, which read LOCPATH at
+    # its start, warns that it cannot find the locale itself.
+    export LC_ALL="$want" 2>/dev/null
+}
 
 # The time in tenths of a second, for the timing messages.
 _zorva_now() { local t; t=$(date +%s%N); echo $(( t / 100000000 )); }
@@ -160,9 +188,13 @@ wine_session_start() {
     export WINEPREFIX="$dir/prefix"
     export WINEDEBUG="${ZORVA_WINEDEBUG:--all}"
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    export LC_ALL=ru_RU.UTF-8
-    if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-        _zorva_log "warning: locale ru_RU.UTF-8 missing; Cyrillic in A calls turns into '???'"
+    if [ "${ZORVA_LOCALE:-ru_RU.UTF-8}" = ru_RU.UTF-8 ]; then
+        export LC_ALL=ru_RU.UTF-8
+        if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+            _zorva_log "warning: locale ru_RU.UTF-8 missing; the system's code page is not 1251"
+        fi
+    else
+        _zorva_use_locale "$ZORVA_LOCALE" || { wine_session_stop; return 1; }
     fi
     ZORVA_SESSION_PREFIX="$WINEPREFIX"
 

@@ -36,7 +36,7 @@ unsigned __stdcall scan(void* generation)
 {
     gScan.result = findChapters(gScan.text, gScan.length, &gScan.cancel);
     testHook(TestHook::ChapterScan);
-    PostMessageA(gApp.mainWindow, UM_CHAPTERSFOUND, reinterpret_cast<WPARAM>(generation), 0);
+    PostMessageW(gApp.mainWindow, UM_CHAPTERSFOUND, reinterpret_cast<WPARAM>(generation), 0);
     return 0;
 }
 
@@ -97,7 +97,7 @@ void takeResult()
     gScan.result = {};
     gChapters.found = true;
     if (gChapters.listener)
-        PostMessageA(gChapters.listener, UM_CHAPTERSREADY, 0, 0);
+        PostMessageW(gChapters.listener, UM_CHAPTERSREADY, 0, 0);
 }
 
 } // namespace

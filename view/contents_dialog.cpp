@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/app.h"
+#include "base/wide_text.h"
 #include "res/resource.h"
 #include "view/chapter_scan.h"
 #include "view/document.h"
@@ -18,10 +19,10 @@ namespace {
 constexpr int kPercentColumn = 190;
 constexpr int kIndentPerLevel = 4; // spaces
 
-void showNotice(HWND list, const char* text)
+void showNotice(HWND list, const wchar_t* text)
 {
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, LB_ADDSTRING, 0, LPARAM(text));
     EnableWindow(list, FALSE);
 }
 
@@ -36,26 +37,26 @@ void fillList(HWND dialog)
     showTimeLeft(dialog);
     HWND list = GetDlgItem(dialog, IDC_CONTENTS_LIST);
     if (!gChapters.found) {
-        showNotice(list, "Идёт поиск глав...");
+        showNotice(list, L"Идёт поиск глав...");
         return;
     }
     if (gChapters.headings.empty()) {
-        showNotice(list, "В этой книге не найдено глав");
+        showNotice(list, L"В этой книге не найдено глав");
         return;
     }
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
     const uint32_t length = gDocument.length ? gDocument.length : 1;
     for (const Heading& h : gChapters.headings) {
         std::string item(size_t(h.level - 1) * kIndentPerLevel, ' ');
         item.append(reinterpret_cast<const char*>(gDocument.bytes + h.titleStart), h.titleLength);
         item += '\t' + std::to_string(uint64_t(h.offset) * 100 / length) + '%';
-        SendMessageA(list, LB_ADDSTRING, 0, LPARAM(item.c_str()));
+        SendMessageW(list, LB_ADDSTRING, 0, LPARAM(widenCp1251(item.data(), item.size()).c_str()));
     }
     EnableWindow(list, TRUE);
     // Before the first heading the reader is in its front matter: the
     // first one is nearest.
     const int holding = headingHolding(topOffset());
-    SendMessageA(list, LB_SETCURSEL, WPARAM(holding < 0 ? 0 : holding), 0);
+    SendMessageW(list, LB_SETCURSEL, WPARAM(holding < 0 ? 0 : holding), 0);
     SetFocus(list);
 }
 
@@ -63,7 +64,7 @@ void choose(HWND dialog)
 {
     if (!gChapters.found || gChapters.headings.empty())
         return;
-    const LRESULT chosen = SendDlgItemMessageA(dialog, IDC_CONTENTS_LIST, LB_GETCURSEL, 0, 0);
+    const LRESULT chosen = SendDlgItemMessageW(dialog, IDC_CONTENTS_LIST, LB_GETCURSEL, 0, 0);
     if (chosen != LB_ERR)
         EndDialog(dialog, chosen);
 }
@@ -73,7 +74,7 @@ INT_PTR CALLBACK ContentsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITDIALOG: {
         int column = kPercentColumn;
-        SendDlgItemMessageA(dialog, IDC_CONTENTS_LIST, LB_SETTABSTOPS, 1, LPARAM(&column));
+        SendDlgItemMessageW(dialog, IDC_CONTENTS_LIST, LB_SETTABSTOPS, 1, LPARAM(&column));
         gChapters.listener = dialog;
         fillList(dialog);
         return FALSE;
@@ -111,7 +112,7 @@ void onContents()
     // A book not painted yet (a minimised window) has its scan started here.
     startPendingChapterScan();
     const INT_PTR chosen =
-        DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_CONTENTS), gApp.view, ContentsDlgProc, 0);
+        DialogBoxParamW(gApp.instance, MAKEINTRESOURCEW(IDD_CONTENTS), gApp.view, ContentsDlgProc, 0);
     gChapters.listener = nullptr;
     if (chosen >= 0 && size_t(chosen) < gChapters.headings.size())
         jumpTo(gChapters.headings[size_t(chosen)].offset, 0, BackPush::Always);

@@ -21,13 +21,22 @@ namespace {
 
 void showWrapNotice(bool forward)
 {
-    SetDlgItemTextA(gApp.panel, IDC_TB_PERCENT, forward ? "с начала" : "с конца");
+    SetDlgItemTextW(gApp.panel, IDC_TB_PERCENT, forward ? L"с начала" : L"с конца");
     SetTimer(gApp.mainWindow, kFindNoticeTimer, kFindNoticeMs, nullptr);
+}
+
+void showNotFound()
+{
+    messageBox(gApp.mainWindow, L"Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void search(bool forward)
 {
     static SearchQuery query;
+    if (gFind.text[0] == 0) {
+        showNotFound();
+        return;
+    }
     if (!compileQuery(reinterpret_cast<const uint8_t*>(gFind.text), uint32_t(std::strlen(gFind.text)),
                       gFind.matchCase, query))
         return;
@@ -42,7 +51,7 @@ void search(bool forward)
                          : searchBackward(query, gDocument.bytes, gDocument.length, from);
     }
     if (!result.match.found) {
-        messageBox(gApp.mainWindow, "Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
+        showNotFound();
         return;
     }
     // A running scroll would carry the match away: the reader is shown it.

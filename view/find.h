@@ -10,7 +10,10 @@
 
 // Main thread only: the commands, the dialog and the paint all run there.
 struct FindState {
-    char text[kMaxQueryBytes + 1]; // the last text searched for in this run
+    // The last text searched for in this run, in Windows-1251; empty when
+    // what was typed has a character Windows-1251 lacks, which no book holds.
+    char text[kMaxQueryBytes + 1];
+    wchar_t typed[kMaxQueryBytes + 1]; // the text as the reader typed it
     bool matchCase;
     bool haveText;
     bool haveMatch; // the current match, highlighted while it lasts

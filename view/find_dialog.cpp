@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "base/app.h"
+#include "base/wide_text.h"
 #include "res/resource.h"
 #include "view/find.h"
 
@@ -12,13 +14,24 @@ namespace {
 
 bool takeAnswer(HWND dialog)
 {
-    char text[kMaxQueryBytes + 1] = {};
-    const UINT length = GetDlgItemTextA(dialog, IDC_FIND_TEXT, text, sizeof text);
-    const bool matchCase = IsDlgButtonChecked(dialog, IDC_FIND_MATCH_CASE) == BST_CHECKED;
-    SearchQuery query;
-    if (!compileQuery(reinterpret_cast<const uint8_t*>(text), length, matchCase, query))
+    wchar_t typed[kMaxQueryBytes + 1] = {};
+    const UINT units = GetDlgItemTextW(dialog, IDC_FIND_TEXT, typed, kMaxQueryBytes + 1);
+    if (units == 0)
         return false;
-    std::memcpy(gFind.text, text, sizeof text);
+    const bool matchCase = IsDlgButtonChecked(dialog, IDC_FIND_MATCH_CASE) == BST_CHECKED;
+    // A letter the book's code page lacks is searched for nowhere: the search
+    // says at once that it is not found.
+    std::string bytes;
+    const bool inCodePage = narrowToCp1251(std::wstring(typed, units), bytes) && bytes.size() <= kMaxQueryBytes;
+    if (inCodePage) {
+        SearchQuery query;
+        if (!compileQuery(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), matchCase, query))
+            return false;
+    }
+    std::memset(gFind.text, 0, sizeof gFind.text);
+    if (inCodePage)
+        std::memcpy(gFind.text, bytes.data(), bytes.size());
+    std::memcpy(gFind.typed, typed, sizeof typed);
     gFind.matchCase = matchCase;
     gFind.haveText = true;
     return true;
@@ -29,11 +42,11 @@ INT_PTR CALLBACK FindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     switch (message) {
     case WM_INITDIALOG: {
         HWND box = GetDlgItem(dialog, IDC_FIND_TEXT);
-        SendMessageA(box, EM_LIMITTEXT, kMaxQueryBytes, 0);
-        SetWindowTextA(box, gFind.text);
+        SendMessageW(box, EM_LIMITTEXT, kMaxQueryBytes, 0);
+        SetWindowTextW(box, gFind.text[0] ? widenCp1251(gFind.text).c_str() : gFind.typed);
         CheckDlgButton(dialog, IDC_FIND_MATCH_CASE, gFind.matchCase ? BST_CHECKED : BST_UNCHECKED);
         // Selected whole, so that typing replaces the last text.
-        SendMessageA(box, EM_SETSEL, 0, -1);
+        SendMessageW(box, EM_SETSEL, 0, -1);
         SetFocus(box);
         return FALSE;
     }
@@ -58,5 +71,5 @@ INT_PTR CALLBACK FindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 bool runFindDialog()
 {
-    return DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_FIND), gApp.view, FindDlgProc, 0) == 1;
+    return DialogBoxParamW(gApp.instance, MAKEINTRESOURCEW(IDD_FIND), gApp.view, FindDlgProc, 0) == 1;
 }

@@ -2,9 +2,11 @@
 
 #include <commdlg.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/app.h"
+#include "base/wide_text.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/night_page.h"
@@ -13,8 +15,9 @@
 #include "view/viewport_window.h"
 
 // The dialogs' structures as the 32-bit program passes them.
-static_assert(sizeof(void*) != 4 || sizeof(CHOOSEFONTA) == 60, "CHOOSEFONTA is 60 bytes");
-static_assert(sizeof(void*) != 4 || sizeof(CHOOSECOLORA) == 36, "CHOOSECOLORA is 36 bytes");
+static_assert(sizeof(void*) != 4 || sizeof(CHOOSEFONTW) == 60, "CHOOSEFONTW is 60 bytes");
+static_assert(sizeof(void*) != 4 || sizeof(CHOOSECOLORW) == 36, "CHOOSECOLORW is 36 bytes");
+static_assert(offsetof(LOGFONTA, lfFaceName) == offsetof(LOGFONTW, lfFaceName), "the fonts differ in their face only");
 
 FontState gFont = {{}, RGB(0, 0, 0), RGB(255, 255, 255), nullptr, nullptr, nullptr, {}, {}};
 
@@ -30,14 +33,49 @@ void setDefaultFontDescription()
     lf.lfPitchAndFamily = FF_SWISS | DEFAULT_PITCH;
 }
 
+namespace {
+
+// The stored description is the settings file's LOGFONTA, its face in
+// Windows-1251; Windows meets it as LOGFONTW.
+LOGFONTW wideFont(const LOGFONTA& narrow)
+{
+    LOGFONTW wide = {};
+    std::memcpy(&wide, &narrow, offsetof(LOGFONTA, lfFaceName));
+    const size_t length = strnlen(narrow.lfFaceName, LF_FACESIZE - 1);
+    widenCp1251(reinterpret_cast<const uint8_t*>(narrow.lfFaceName), uint32_t(length), wide.lfFaceName);
+    return wide;
+}
+
+// A face Windows-1251 cannot spell keeps the letters it can, '?' for the
+// rest, as the narrow calls stored it.
+void narrowFace(const wchar_t* face, char (&out)[LF_FACESIZE])
+{
+    std::memset(out, 0, LF_FACESIZE);
+    WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, face, -1, out, LF_FACESIZE - 1, nullptr, nullptr);
+}
+
+LOGFONTA narrowFont(const LOGFONTW& wide)
+{
+    LOGFONTA narrow = {};
+    std::memcpy(&narrow, &wide, offsetof(LOGFONTW, lfFaceName));
+    narrowFace(wide.lfFaceName, narrow.lfFaceName);
+    return narrow;
+}
+
+} // namespace
+
 void measureFont()
 {
+    // The widths of the characters the book's bytes stand for: the lower
+    // half in one call, the upper one character at a time.
     INT widths[256] = {};
-    GetCharWidthA(gFont.viewDc, 0, 255, widths);
+    GetCharWidth32W(gFont.viewDc, 0, 127, widths);
+    for (int b = 128; b < 256; ++b)
+        GetCharWidth32W(gFont.viewDc, kCp1251ToUtf16[b], kCp1251ToUtf16[b], &widths[b]);
     for (int b = 0; b < 256; ++b)
         gCharWidths.width[b] = widths[b] > 0 ? uint32_t(widths[b]) : 0;
     SIZE extent = {};
-    GetTextExtentPoint32A(gFont.viewDc, "0", 1, &extent);
+    GetTextExtentPoint32W(gFont.viewDc, L"0", 1, &extent);
     // Every height divides by the line height: never let it be 0.
     gViewport.lineHeight = extent.cy > 0 ? uint32_t(extent.cy) : 1;
 }
@@ -48,9 +86,9 @@ namespace {
 // settings file named; the description keeps the byte it was given.
 HFONT createViewFont()
 {
-    LOGFONTA lf = gFont.description;
+    LOGFONTW lf = wideFont(gFont.description);
     lf.lfCharSet = RUSSIAN_CHARSET;
-    return CreateFontIndirectA(&lf);
+    return CreateFontIndirectW(&lf);
 }
 
 } // namespace
@@ -81,12 +119,12 @@ namespace {
 LOGFONTA viewFontAsDrawn()
 {
     LOGFONTA lf = gFont.description;
-    char face[LF_FACESIZE] = {};
-    TEXTMETRICA metrics = {};
-    if (!gFont.viewDc || GetTextFaceA(gFont.viewDc, sizeof face, face) <= 0 ||
-        !GetTextMetricsA(gFont.viewDc, &metrics))
+    wchar_t face[LF_FACESIZE] = {};
+    TEXTMETRICW metrics = {};
+    if (!gFont.viewDc || GetTextFaceW(gFont.viewDc, LF_FACESIZE, face) <= 0 ||
+        !GetTextMetricsW(gFont.viewDc, &metrics))
         return lf;
-    std::memcpy(lf.lfFaceName, face, sizeof face);
+    narrowFace(face, lf.lfFaceName);
     if (lf.lfHeight == 0)
         lf.lfHeight = -(metrics.tmHeight - metrics.tmInternalLeading);
     return lf;
@@ -97,8 +135,8 @@ LOGFONTA viewFontAsDrawn()
 void chooseFont()
 {
     // The dialog edits its own copy: a cancel leaves the description.
-    LOGFONTA edited = viewFontAsDrawn();
-    CHOOSEFONTA choice = {};
+    LOGFONTW edited = wideFont(viewFontAsDrawn());
+    CHOOSEFONTW choice = {};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = gApp.mainWindow;
     choice.lpLogFont = &edited;
@@ -107,9 +145,9 @@ void chooseFont()
     choice.hInstance = gApp.instance;
     choice.lpszStyle = gFont.styleName;
     choice.nFontType = SCREEN_FONTTYPE;
-    if (!ChooseFontA(&choice))
+    if (!ChooseFontW(&choice))
         return;
-    gFont.description = edited;
+    gFont.description = narrowFont(edited);
     // The match's place on the page goes with the old font's lines.
     dropFoundText();
     {
@@ -178,12 +216,12 @@ void chooseBackground()
 {
     for (COLORREF& c : gFont.customColors)
         c = RGB(255, 255, 255);
-    CHOOSECOLORA choice = {};
+    CHOOSECOLORW choice = {};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = gApp.mainWindow;
     choice.rgbResult = 0;
     choice.lpCustColors = gFont.customColors;
-    if (!ChooseColorA(&choice))
+    if (!ChooseColorW(&choice))
         return;
     setBackgroundColour(choice.rgbResult);
 }

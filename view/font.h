@@ -12,7 +12,7 @@ struct FontState {
     HFONT font;
     HFONT previousFont;    // selected back in before `font` is deleted
     COLORREF customColors[16];
-    char styleName[32];
+    wchar_t styleName[32];
 };
 
 extern FontState gFont;

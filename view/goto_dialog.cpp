@@ -20,9 +20,7 @@ INT_PTR CALLBACK GoToDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         }
         if (LOWORD(wParam) == IDOK) {
             // Room for four characters: only they are ever looked at.
-            char text[5] = {};
-            GetDlgItemTextA(dialog, IDC_GOTO_PERCENT, text, sizeof text);
-            const int value = parseGoToText(text);
+            const int value = parseGoToText(dialogDigits(dialog, IDC_GOTO_PERCENT).text);
             if (value >= 0)
                 EndDialog(dialog, value);
             return TRUE;
@@ -34,6 +32,18 @@ INT_PTR CALLBACK GoToDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 }
 
 } // namespace
+
+DialogDigits dialogDigits(HWND dialog, int control)
+{
+    // Room for four characters: only they are ever looked at. A character
+    // beyond ASCII is no digit, and stays one that is none.
+    wchar_t typed[5] = {};
+    GetDlgItemTextW(dialog, control, typed, 5);
+    DialogDigits digits = {};
+    for (int k = 0; k < 4 && typed[k]; ++k)
+        digits.text[k] = typed[k] < 0x80 ? char(typed[k]) : '?';
+    return digits;
+}
 
 int parseGoToText(const char* text)
 {
@@ -50,7 +60,7 @@ int parseGoToText(const char* text)
 
 INT_PTR runGoToDialog()
 {
-    return DialogBoxParamA(gApp.instance, MAKEINTRESOURCEA(IDD_GOTO), gApp.view, GoToDlgProc, 0);
+    return DialogBoxParamW(gApp.instance, MAKEINTRESOURCEW(IDD_GOTO), gApp.view, GoToDlgProc, 0);
 }
 
 void onGoTo()

@@ -167,7 +167,7 @@ void onWheel(WPARAM wParam)
     if (delta == 0)
         return;
     UINT lines = 3;
-    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     const bool pages = lines == WHEEL_PAGESCROLL;
     const int perNotch = pages ? 1 : int(lines < kMaxWheelLines ? lines : kMaxWheelLines);
     // A turn the other way, or another setting, starts afresh.

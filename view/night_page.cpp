@@ -22,7 +22,7 @@ using SetWindowAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
 SetWindowAttribute findSetWindowAttribute()
 {
     static const SetWindowAttribute found = [] {
-        HMODULE dwm = LoadLibraryA("dwmapi.dll");
+        HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
         return dwm ? reinterpret_cast<SetWindowAttribute>(
                          reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")))
                    : nullptr;

@@ -10,7 +10,7 @@ namespace {
 
 std::atomic<bool> gPaintDeferred{false};
 // Set on every release, so a waiting main thread wakes without polling.
-HANDLE gGuardReleased = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+HANDLE gGuardReleased = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 } // namespace
 
@@ -50,6 +50,6 @@ bool holdPaintGuard()
         // A step draws. Serve what it sends this thread, nothing else.
         MsgWaitForMultipleObjects(1, &gGuardReleased, FALSE, INFINITE, QS_SENDMESSAGE);
         MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }

@@ -41,7 +41,7 @@ bool laidOutForView()
 void tellOfFailure()
 {
     if (!gResize.failureShown)
-        PostMessageA(gApp.mainWindow, UM_LAYOUTFAILED, 0, 0);
+        PostMessageW(gApp.mainWindow, UM_LAYOUTFAILED, 0, 0);
 }
 
 // Under the paint guard, with the reading line on top whatever comes.
@@ -153,8 +153,8 @@ void onLayoutFailed()
     }
     gResize.failureOwed = false;
     gResize.failureShown = true;
-    char text[128] = {};
-    LoadStringA(gApp.instance, IDS_LAYOUT_MEMORY, text, sizeof text);
+    wchar_t text[128] = {};
+    LoadStringW(gApp.instance, IDS_LAYOUT_MEMORY, text, 128);
     messageBox(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -1,9 +1,13 @@
 // The view's window procedure: the page painting and the clicks.
 #include "view/view_window.h"
 
+#include <vector>
+
 #include "base/app.h"
 #include "base/command.h"
 #include "base/test_hooks.h"
+#include "base/wait_cursor.h"
+#include "base/wide_text.h"
 #include "res/resource.h"
 #include "view/chapter_scan.h"
 #include "view/document.h"
@@ -16,9 +20,32 @@
 #include "view/viewport.h"
 #include "view/viewport_window.h"
 
-const char kViewClassName[] = "ZorvalineView";
+const wchar_t kViewClassName[] = L"ZorvalineView";
 
 namespace {
+
+// The book's bytes of one run, in UTF-16 only for the drawing call: on the
+// stack for any line a screen holds, on the heap for a longer one.
+class WideRun {
+public:
+    WideRun(const uint8_t* bytes, uint32_t length)
+    {
+        if (length > kOnStack) {
+            heap_.resize(length);
+            units_ = heap_.data();
+        }
+        widenCp1251(bytes, length, units_);
+    }
+    WideRun(const WideRun&) = delete;
+    WideRun& operator=(const WideRun&) = delete;
+    const wchar_t* units() const { return units_; }
+
+private:
+    static constexpr uint32_t kOnStack = 1024;
+    wchar_t stack_[kOnStack];
+    std::vector<wchar_t> heap_;
+    wchar_t* units_ = stack_;
+};
 
 void fillRect(HDC dc, HBRUSH brush, int left, int top, int right, int bottom)
 {
@@ -35,7 +62,8 @@ uint32_t drawScreenLine(HDC dc, const ScreenLine& line, int y, const RECT& rect,
     const uint8_t* bytes = gDocument.bytes + line.start;
     const int32_t width = int32_t(gViewport.tableWidth.load());
     const uint32_t drawn = prepareLine(bytes, line.length, line.endsParagraph, width, gCharWidths, gAdvances);
-    ExtTextOutA(dc, textLeft(), y, ETO_OPAQUE | options, &rect, reinterpret_cast<const char*>(bytes), drawn,
+    const WideRun run(bytes, drawn);
+    ExtTextOutW(dc, textLeft(), y, ETO_OPAQUE | options, &rect, run.units(), drawn,
                 reinterpret_cast<const INT*>(gAdvances.entries));
     return drawn;
 }
@@ -64,8 +92,9 @@ void drawFoundPart(HDC dc, const ScreenLine& line, uint32_t drawn, int y, int he
     const RECT rect = {x, y, right, y + height};
     SetTextColor(dc, gFont.backgroundColor);
     SetBkColor(dc, gFont.textColor);
-    ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rect, reinterpret_cast<const char*>(gDocument.bytes + line.start + first),
-                end - first, reinterpret_cast<const INT*>(gAdvances.entries + first));
+    const WideRun run(gDocument.bytes + line.start + first, end - first);
+    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rect, run.units(), end - first,
+                reinterpret_cast<const INT*>(gAdvances.entries + first));
     // The smooth step draws with what the context holds.
     SetTextColor(dc, gFont.textColor);
     SetBkColor(dc, gFont.backgroundColor);
@@ -159,7 +188,7 @@ void onLeftButton(LPARAM lParam)
 // does nothing more: it neither turns a page nor stops auto-scroll.
 LRESULT onMouseActivate(HWND window, WPARAM topLevel, LPARAM lParam)
 {
-    const LRESULT answer = DefWindowProcA(window, WM_MOUSEACTIVATE, topLevel, lParam);
+    const LRESULT answer = DefWindowProcW(window, WM_MOUSEACTIVATE, topLevel, lParam);
     if (answer != MA_ACTIVATE || LOWORD(lParam) != HTCLIENT)
         return answer;
     // Sent for every click on the view, also while the window is in front.
@@ -178,9 +207,9 @@ void onRightButton(HWND window, LPARAM lParam)
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return;
-    AppendMenuA(menu, MF_STRING, IDM_POPUP_AUTOSCROLL, "Автопрокрутка");
+    AppendMenuW(menu, MF_STRING, IDM_POPUP_AUTOSCROLL, L"Автопрокрутка");
     if (gResize.fullScreen)
-        AppendMenuA(menu, MF_STRING, IDM_POPUP_LEAVE_FULLSCREEN, "Выйти из полноэкранного режима");
+        AppendMenuW(menu, MF_STRING, IDM_POPUP_LEAVE_FULLSCREEN, L"Выйти из полноэкранного режима");
     RECT place = {};
     GetWindowRect(window, &place);
     const int x = place.left + short(LOWORD(lParam));
@@ -193,14 +222,14 @@ void onRightButton(HWND window, LPARAM lParam)
 
 bool registerViewClass(HINSTANCE instance)
 {
-    WNDCLASSA wc = {};
+    WNDCLASSW wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC;
     wc.lpfnWndProc = ViewWndProc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hCursor = systemCursor(IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kViewClassName;
-    return RegisterClassA(&wc) != 0;
+    return RegisterClassW(&wc) != 0;
 }
 
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -221,6 +250,6 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         DestroyWindow(window);
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }

@@ -7,7 +7,7 @@
 
 #include "engine/line_table.h"
 
-extern const char kViewClassName[];
+extern const wchar_t kViewClassName[];
 
 bool registerViewClass(HINSTANCE instance);
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

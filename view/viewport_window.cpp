@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 
 #include "base/app.h"
 #include "base/test_hooks.h"
@@ -35,9 +35,9 @@ void settleShownPlace()
 
 void showPercent()
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u%%", unsigned(percentShown()));
-    SetDlgItemTextA(gApp.panel, IDC_TB_PERCENT, text);
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%u%%", unsigned(percentShown()));
+    SetDlgItemTextW(gApp.panel, IDC_TB_PERCENT, text);
 }
 
 void syncScrollBar()

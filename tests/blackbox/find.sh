@@ -22,22 +22,6 @@ FIND_TITLE='Поиск'
 MESSAGE_TITLE='Сообщение от Zorvaline'
 BOOKMARKS_TITLE='Закладки'
 
-# longest_dark_run FILE: the longest run of dark pixels in any one row. The
-# strokes of letters are a few pixels long; a highlighted word is a solid
-# bar of the text colour as wide as the word.
-longest_dark_run() {
-    convert "$1" -colorspace Gray -threshold 40% -depth 8 txt:- | awk '
-        NR > 1 {
-            split($1, p, "[,:]"); x = p[1] + 0; y = p[2] + 0
-            dark = $0 ~ /#000000|gray\(0\)/
-            if (y != row) { row = y; run = 0 }
-            run = dark && x == last + 1 ? run + 1 : (dark ? 1 : 0)
-            last = dark ? x : -2
-            if (run > best) best = run
-        }
-        END { print best + 0 }'
-}
-
 # The book: 400 numbered lines in Windows-1251 with CR LF; "тихий" ends
 # line 150 and line 290 and "омут" begins the next, so the phrase is found
 # only across the line the import joins.

@@ -262,9 +262,9 @@ dark_bands() {
 
 readers=()
 
-# start_reader EXE: starts it in the background; sets $reader_pid.
+# start_reader EXE [ARG...]: starts it in the background; sets $reader_pid.
 start_reader() {
-    wine "$1" >>"$base/reader.log" 2>&1 &
+    wine "$@" >>"$base/reader.log" 2>&1 &
     reader_pid=$!
     readers+=("$reader_pid")
 }
@@ -324,7 +324,6 @@ geometry() {
 layout() {
     local out title
     title=$(xdotool getwindowname "$win" 2>/dev/null) || return 1
-    # Wine hands the command line to the program in its code page.
     out=$(probe client "$title") || return 1
     read -r _ X Y WIDTH HEIGHT _ CX CY CW CH <<<"$out"
     [ -n "$CH" ] || return 1
@@ -346,6 +345,22 @@ grab_below_caption() { grab "$1" "$X" $((Y + FRAME + CAPTION_H)) "$WIDTH" $((HEI
 # side, for a window X Y WIDTH.
 close_box_x() { echo $(($1 + $3 - FRAME - CAPTION_BUTTON / 2 - 1)); }
 caption_y() { echo $(($2 + FRAME + CAPTION_H / 2)); }
+
+# longest_dark_run FILE: the longest run of dark pixels in any one row. The
+# strokes of letters are a few pixels long; a highlighted word is a solid
+# bar of the text colour as wide as the word.
+longest_dark_run() {
+    convert "$1" -colorspace Gray -threshold 40% -depth 8 txt:- | awk '
+        NR > 1 {
+            split($1, p, "[,:]"); x = p[1] + 0; y = p[2] + 0
+            dark = $0 ~ /#000000|gray\(0\)/
+            if (y != row) { row = y; run = 0 }
+            run = dark && x == last + 1 ? run + 1 : (dark ? 1 : 0)
+            last = dark ? x : -2
+            if (run > best) best = run
+        }
+        END { print best + 0 }'
+}
 
 # stable GRABBER FILE: grabs until two grabs 60 ms apart agree, since a
 # paint may be under way.

@@ -38,9 +38,15 @@
 //                              has no close box to click)
 //   zorva_probe items TITLE ID "items N": how many entries the list box
 //                              ID of the window (a dialog) titled TITLE holds
+//   zorva_probe texts TITLE    its title, then the text of each child
+//                              window, one a line
+//   zorva_probe codepage       "ansi A oem O" (GetACP, GetOEMCP)
 //
-// Exits 1 when there is no such window.
+// Texts are read with the wide calls and printed in Windows-1251, and TITLE
+// is taken from the wide command line, whatever the locale. Exits 1 when
+// there is no such window.
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -50,6 +56,43 @@
 #include "res/resource.h"
 
 namespace {
+
+void printCp1251(const wchar_t* text)
+{
+    char bytes[2048] = {};
+    WideCharToMultiByte(1251, 0, text, -1, bytes, sizeof bytes - 1, nullptr, nullptr);
+    std::fwrite(bytes, 1, std::strlen(bytes), stdout);
+}
+
+// The window titled by argument `index`, read from the wide command line:
+// the narrow one holds only what the ANSI code page can spell.
+HWND windowTitled(int index)
+{
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    HWND window = args && index < count ? FindWindowW(nullptr, args[index]) : nullptr;
+    LocalFree(args);
+    return window;
+}
+
+BOOL CALLBACK printChildText(HWND child, LPARAM)
+{
+    wchar_t text[1024] = {};
+    SendMessageW(child, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    printCp1251(text);
+    std::fputc('\n', stdout);
+    return TRUE;
+}
+
+int printTexts(HWND window)
+{
+    wchar_t title[512] = {};
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(title));
+    printCp1251(title);
+    std::fputc('\n', stdout);
+    EnumChildWindows(window, printChildText, 0);
+    return 0;
+}
 
 int printMetrics()
 {
@@ -95,10 +138,10 @@ int printFocusText()
     info.cbSize = sizeof info;
     if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus)
         return 1;
-    // WM_GETTEXT, unlike GetWindowTextA, reaches a control of another process.
-    char text[1024] = {};
-    SendMessageA(info.hwndFocus, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    std::fwrite(text, 1, std::strlen(text), stdout);
+    // WM_GETTEXT, unlike GetWindowText, reaches a control of another process.
+    wchar_t text[1024] = {};
+    SendMessageW(info.hwndFocus, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    printCp1251(text);
     return 0;
 }
 
@@ -214,27 +257,33 @@ int main(int argc, char** argv)
         return printMetrics();
     if (argc == 2 && std::strcmp(argv[1], "focus") == 0)
         return printFocusText();
+    if (argc == 2 && std::strcmp(argv[1], "codepage") == 0) {
+        std::printf("ansi %u oem %u", GetACP(), GetOEMCP());
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) {
         HWND window = GetForegroundWindow();
-        char title[512] = {};
+        wchar_t title[512] = {};
         RECT frame = {};
-        GetWindowTextA(window, title, sizeof title);
+        GetWindowTextW(window, title, 512);
         GetWindowRect(window, &frame);
-        std::printf("%ld %ld %s", frame.left, frame.top, title);
+        std::printf("%ld %ld ", frame.left, frame.top);
+        std::fflush(stdout);
+        printCp1251(title);
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "client") == 0) {
-        HWND window = FindWindowA(nullptr, argv[2]);
+        HWND window = windowTitled(2);
         if (!window || !IsWindowVisible(window))
             return 1;
         return printClient(window);
     }
     if (argc == 4 && std::strcmp(argv[1], "module") == 0) {
-        HWND window = FindWindowA(nullptr, argv[2]);
+        HWND window = windowTitled(2);
         return window ? printModulePath(window, argv[3]) : 1;
     }
     if (argc >= 3 && argc <= 5) {
-        HWND window = FindWindowA(nullptr, argv[2]);
+        HWND window = windowTitled(2);
         if (!window)
             return 1;
         if (argc == 4 && std::strcmp(argv[1], "answer") == 0)
@@ -269,11 +318,14 @@ int main(int argc, char** argv)
             std::printf("items %ld\n", long(SendMessageA(list, LB_GETCOUNT, 0, 0)));
             return 0;
         }
+        if (argc == 3 && std::strcmp(argv[1], "texts") == 0)
+            return printTexts(window);
         if (argc == 5 && std::strcmp(argv[1], "watch") == 0)
             return watch(window, argv[3], argv[4]);
     }
     std::printf("usage: zorva_probe metrics | client TITLE | focus | foreground | module TITLE DLL |\n"
                 "  answer TITLE MS | show TITLE minimize|restore|maximize | placement TITLE |\n"
-                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK | close TITLE | items TITLE ID\n");
+                "  size TITLE W H | reader TITLE | watch TITLE STOP MARK | close TITLE | items TITLE ID |\n"
+                "  texts TITLE | codepage\n");
     return 2;
 }

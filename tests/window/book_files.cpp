@@ -1,4 +1,5 @@
 #include "tests/window/book_files.h"
+#include "tests/window/dialog_support.h"
 
 #include <chrono>
 #include <cstdio>
@@ -163,9 +164,7 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 
 std::string title()
 {
-    char text[512] = {};
-    GetWindowTextA(gApp.mainWindow, text, sizeof text);
-    return text;
+    return zd::windowText(gApp.mainWindow);
 }
 
 std::string documentText()
@@ -298,9 +297,7 @@ void Watcher::run()
             bool done = false;
             for (HWND h : handled)
                 done = done || h == window;
-            char text[256] = {};
-            GetWindowTextA(window, text, sizeof text);
-            if (done || caption_ != text)
+            if (done || caption_ != zd::windowText(window))
                 continue;
             handled.push_back(window);
             // Let the dialog finish its initialisation first.
@@ -316,6 +313,7 @@ namespace {
 
 struct BoxParts {
     std::string text;
+    std::wstring wideText;
     HICON icon = nullptr;
     int buttons = 0;
 };
@@ -333,9 +331,8 @@ BOOL CALLBACK collectBoxParts(HWND child, LPARAM lParam)
         if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
             parts.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
         } else {
-            char text[256] = {};
-            GetWindowTextA(child, text, sizeof text);
-            parts.text += text;
+            parts.text += zd::windowText(child);
+            parts.wideText += zd::wideWindowText(child);
         }
     }
     return TRUE;
@@ -351,7 +348,8 @@ MessageBoxes::MessageBoxes()
               std::lock_guard<std::mutex> lock(mutex_);
               found_.push_back({parts.text, parts.icon && parts.icon == LoadIconA(nullptr, IDI_HAND), parts.buttons,
                                 parts.icon && parts.icon == LoadIconA(nullptr, IDI_EXCLAMATION),
-                                GetWindow(box, GW_OWNER), parts.icon && parts.icon == LoadIconA(nullptr, IDI_ASTERISK)});
+                                GetWindow(box, GW_OWNER), parts.icon && parts.icon == LoadIconA(nullptr, IDI_ASTERISK),
+                                parts.wideText});
           }
           PostMessageA(box, WM_COMMAND, IDOK, 0);
       })
@@ -445,6 +443,12 @@ void typeInto(HWND control, const std::string& text)
 {
     for (char c : text)
         PostMessageA(control, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+}
+
+void typeIntoWide(HWND control, const std::wstring& text)
+{
+    for (wchar_t c : text)
+        PostMessageW(control, WM_CHAR, WPARAM(c), 1);
 }
 
 bool waitGone(HWND window)

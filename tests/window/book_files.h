@@ -110,6 +110,7 @@ struct Message {
     bool exclamationIcon;
     HWND owner;
     bool informationIcon;
+    std::wstring wideText; // the text as the wide call reads it
 };
 
 // Closes every "Сообщение от Zorvaline" box with OK and keeps what it showed.
@@ -164,6 +165,8 @@ protected:
 
 // Posts typed characters to a control as the keyboard would.
 void typeInto(HWND control, const std::string& text);
+// The same for UTF-16 text, as a keyboard of any language types it.
+void typeIntoWide(HWND control, const std::wstring& text);
 // Waits up to two seconds for a window to be destroyed.
 bool waitGone(HWND window);
 

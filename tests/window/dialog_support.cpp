@@ -78,11 +78,23 @@ bool waitGone(HWND window, DWORD timeoutMs)
     return true;
 }
 
+std::wstring wideWindowText(HWND window)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+std::string cp1251Of(const std::wstring& text)
+{
+    char bytes[1024] = {};
+    WideCharToMultiByte(1251, 0, text.c_str(), -1, bytes, sizeof bytes - 1, nullptr, nullptr);
+    return bytes;
+}
+
 std::string windowText(HWND window)
 {
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
+    return cp1251Of(wideWindowText(window));
 }
 
 HWND mainThreadFocus()

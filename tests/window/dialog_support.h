@@ -23,7 +23,11 @@ HWND waitForDialog(HWND owner, const char* caption, DWORD timeoutMs);
 // Waits off the main thread until `window` is destroyed.
 bool waitGone(HWND window, DWORD timeoutMs);
 
+// A window's text read with the wide call, and in Windows-1251 for the
+// checks written with the program's Russian strings, whatever the locale.
+std::wstring wideWindowText(HWND window);
 std::string windowText(HWND window);
+std::string cp1251Of(const std::wstring& text);
 // The window that has the keyboard focus on the main window's thread.
 HWND mainThreadFocus();
 

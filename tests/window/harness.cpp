@@ -254,9 +254,7 @@ ScrollState scrollState()
 
 std::string percentText()
 {
-    char text[32] = {};
-    GetDlgItemTextA(gApp.panel, IDC_TB_PERCENT, text, sizeof text);
-    return text;
+    return zd::windowText(GetDlgItem(gApp.panel, IDC_TB_PERCENT));
 }
 
 void expectShown(uint32_t top, const char* percent)

@@ -80,7 +80,7 @@ protected:
     // caption of the box, or "" when none came.
     std::string giveWatched(void (*give)(), BoxSeen* seen = nullptr)
     {
-        zw::DialogWatcher watcher(kMessageCaption, IDOK, [seen](HWND box) {
+        zw::DialogWatcher watcher(zd::cp1251Of(kMessageCaption).c_str(), IDOK, [seen](HWND box) {
             if (!seen)
                 return;
             EnumChildWindows(box, collectChild, reinterpret_cast<LPARAM>(seen));

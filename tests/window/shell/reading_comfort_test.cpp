@@ -373,8 +373,8 @@ TEST_F(Comfort, F11PutsThePageAloneOnTheWholeScreenAndBackExactlyAsItWas)
 
     // The strip starts with the readout the hidden panel holds.
     ASSERT_TRUE(zw::pumpUntil(
-        [] { return std::string(gFullScreen.stripText).rfind(zw::percentText() + "    ", 0) == 0; }, 1000))
-        << gFullScreen.stripText;
+        [] { return zd::cp1251Of(gFullScreen.stripText).rfind(zw::percentText() + "    ", 0) == 0; }, 1000))
+        << zd::cp1251Of(gFullScreen.stripText);
 
     zw::pressKey(VK_F11);
     EXPECT_FALSE(gFullScreen.on);

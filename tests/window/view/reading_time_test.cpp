@@ -223,8 +223,8 @@ TEST_F(ReadingTime, TheFullScreenStripShowsItWhereTheReadoutIsHidden)
     ASSERT_TRUE(gFullScreen.on);
     // The column has lines of its own; the pace is what was read.
     const std::string paced = zw::percentText() + "    " + cp1251(expectedInFirstChapter(10));
-    ASSERT_TRUE(zw::pumpUntil([&] { return gFullScreen.stripText == paced; }, 2000))
-        << gFullScreen.stripText << "\n" << paced;
+    ASSERT_TRUE(zw::pumpUntil([&] { return zd::cp1251Of(gFullScreen.stripText) == paced; }, 2000))
+        << zd::cp1251Of(gFullScreen.stripText) << "\n" << paced;
 
     za::AutoScrollTest::useMode(ScrollMode::HalfScreen, 1);
     za::AutoScrollTest::clickAuto();
@@ -233,8 +233,8 @@ TEST_F(ReadingTime, TheFullScreenStripShowsItWhereTheReadoutIsHidden)
     GetDlgItemTextA(gApp.panel, IDC_TB_RATE, rate, sizeof rate);
     const std::string scrolling = zw::percentText() + "    автопрокрутка: половина экрана, " + rate + "    " +
                                   cp1251(expectedInFirstChapter(gViewport.visibleLines / 2 / 3.0));
-    EXPECT_TRUE(zw::pumpUntil([&] { return gFullScreen.stripText == scrolling; }, 2000))
-        << gFullScreen.stripText << "\n" << scrolling;
+    EXPECT_TRUE(zw::pumpUntil([&] { return zd::cp1251Of(gFullScreen.stripText) == scrolling; }, 2000))
+        << zd::cp1251Of(gFullScreen.stripText) << "\n" << scrolling;
 }
 
 // The pointer resting on the readout brings the tip up with the text.
