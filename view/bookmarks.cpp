@@ -14,7 +14,6 @@ Bookmarks gBookmarks;
 namespace {
 
 constexpr uint32_t kItemLetters = 60;
-const wchar_t kCaption[] = L"Сообщение от Zorvaline";
 
 } // namespace
 
@@ -26,7 +25,7 @@ void onAddBookmark()
     if (offset >= gDocument.length && gViewport.lineCount > 0)
         offset = lineStart(gLineTable, gViewport.lineCount - 1);
     if (addBookmark(gBookmarks, offset) == BookmarkAdded::Full)
-        messageBox(gApp.mainWindow, L"В книге уже 100 закладок", kCaption, MB_OK | MB_ICONINFORMATION);
+        messageBox(gApp.mainWindow, L"В книге уже 100 закладок", kMessageCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 std::wstring bookmarkItem(uint32_t offset)

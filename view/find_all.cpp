@@ -117,13 +117,18 @@ void onFindAll()
     const ScrollPause pause;
     if (!runFindDialog())
         return;
+    // A text with a letter Windows-1251 lacks is in no book.
     SearchQuery query;
+    if (gFind.text[0] == 0) {
+        messageBox(gApp.mainWindow, L"Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (!compileQuery(reinterpret_cast<const uint8_t*>(gFind.text), uint32_t(std::strlen(gFind.text)),
                       gFind.matchCase, query))
         return;
     const FindAllChoice choice = runFindAllDialog(query);
     if (choice.nothingFound) {
-        messageBox(gApp.mainWindow, "Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
+        messageBox(gApp.mainWindow, L"Текст не найден", kMessageCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (!choice.chosen)
