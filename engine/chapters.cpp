@@ -1,5 +1,9 @@
 #include "engine/chapters.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -238,6 +242,7 @@ bool titleFollows(const uint8_t* p, const uint8_t* end, bool bareTitle)
 struct Kind {
     bool found;
     HeadingKind kind;
+    bool bare = false; // a heading word and its number with nothing after
 };
 
 // Of what kind a paragraph is, by its text alone (without its spaces at
@@ -255,7 +260,7 @@ Kind kindOf(const uint8_t* p, const uint8_t* end)
                 return {true, heading.kind};
             const uint8_t* numberStop = number > word ? numberEnd(number, end) : nullptr;
             if (numberStop && titleFollows(numberStop, end, true))
-                return {true, heading.kind};
+                return {true, heading.kind, numberStop == end};
             return {false, HeadingKind::Capitals};
         }
         if (inList(p, word, words().wholeBookWords))
@@ -319,6 +324,98 @@ bool endsBadly(const uint8_t* p, const uint8_t* end)
            (last == '.' && end - p >= 2 && end[-2] == '.');
 }
 
+// The CRs of 64 bytes as the bits of a mask, bit k for byte k.
+#if defined(__SSE2__)
+uint64_t crMask(const uint8_t* p)
+{
+    const __m128i cr = _mm_set1_epi8(char(kCr));
+    const auto at = [&](int k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))) & 0xFFFF);
+    };
+    return at(0) | at(16) << 16 | at(32) << 32 | at(48) << 48;
+}
+#else
+// Without SSE2 (the 32-bit build may run where it is missing), a word at a
+// time: a byte of the word XOR CR is zero where the CR is.
+uint64_t crMask(const uint8_t* p)
+{
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        const uint64_t x = word ^ 0x0D0D0D0D0D0D0D0Dull;
+        // The high bit of each byte that is zero, and of no other.
+        const uint64_t zeros = ~(((x & kLows) + kLows) | x | kLows);
+        if (!zeros)
+            continue;
+        for (int b = 0; b < 8; ++b)
+            mask |= uint64_t(p[k + b] == kCr) << (k + b);
+    }
+    return mask;
+}
+#endif
+
+// The CRs of a text, 64 bytes at a time: a call of memchr for each
+// paragraph of a few hundred bytes costs more than the reading.
+class CrCursor {
+public:
+    CrCursor(const uint8_t* text, uint32_t length, uint32_t from) : text_(text), length_(length), base_(from)
+    {
+        load();
+    }
+
+    // The first CR at or after `at` (never before the last one given), or
+    // the text's length.
+    uint32_t next(uint32_t at)
+    {
+        const uint32_t skip = at - base_;
+        if (skip >= 64) {
+            base_ = at;
+            load();
+        } else {
+            mask_ &= ~uint64_t(0) << skip;
+        }
+        while (!mask_) {
+            if (length_ - base_ <= 64)
+                return length_;
+            base_ += 64;
+            load();
+        }
+        return base_ + uint32_t(__builtin_ctzll(mask_));
+    }
+
+private:
+    void load()
+    {
+        if (base_ >= length_) {
+            mask_ = 0;
+        } else if (length_ - base_ >= 64) {
+            mask_ = crMask(text_ + base_);
+        } else {
+            mask_ = 0;
+            for (uint32_t k = 0; k < length_ - base_; ++k)
+                mask_ |= uint64_t(text_[base_ + k] == kCr) << k;
+        }
+    }
+
+    const uint8_t* text_;
+    uint32_t length_;
+    uint32_t base_;
+    uint64_t mask_ = 0;
+};
+
+// Whether the first 16 bytes at `p` hold a small letter: most paragraphs
+// show one at once, and are then neither empty nor in capitals.
+bool smallLetterIn16(const uint8_t* p)
+{
+    uint8_t any = 0;
+    for (int k = 0; k < 16; ++k)
+        any |= kLetters.cls[p[k]];
+    return (any & kSmall) != 0;
+}
+
 struct PieceResult {
     std::vector<Heading> headings; // levels not yet given
     uint64_t nonEmpty = 0;
@@ -333,14 +430,22 @@ public:
     // The paragraphs that begin in [from, to), reading past `to` as they need.
     void scan(uint32_t from, uint32_t to, const std::atomic<bool>* cancel, PieceResult& result) const
     {
+        CrCursor crs(text_, length_, from);
         uint32_t paragraphs = 0;
         for (uint32_t s = from; s < to;) {
             if (cancel && ++paragraphs % 64 == 0 && cancel->load(std::memory_order_relaxed)) {
                 result.cancelled = true;
                 return;
             }
-            const uint32_t e = paragraphEnd(text_, length_, s);
-            look(s, e, result);
+            uint32_t e = crs.next(s);
+            while (e < length_ && !(e + 1 < length_ && text_[e + 1] == kLf))
+                e = crs.next(e + 1);
+            // Prose, the most of a book: not after an empty paragraph, so
+            // no heading, and with a small letter at once, so no capitals.
+            if (e - s >= 16 && !emptyParagraphBefore(s) && smallLetterIn16(text_ + s))
+                ++result.nonEmpty;
+            else if (e > s)
+                look(s, e, result);
             if (e >= length_)
                 return;
             s = e + 2;
@@ -357,15 +462,63 @@ private:
         if (end == p)
             return;
         ++result.nonEmpty;
-        if (standsApart(s, e, uint32_t(end - p)) && !isDash(*p) && !endsBadly(p, end)) {
+        if (emptyParagraphBefore(s) && !isDash(*p) && !endsBadly(p, end) && uint32_t(end - p) <= kMaxHeadingBytes &&
+            e < length_) {
             const Kind kind = kindOf(p, end);
-            if (kind.found) {
+            if (kind.found && standsApart(e, uint32_t(end - p))) {
                 result.capitals += kind.kind == HeadingKind::Capitals;
                 result.headings.push_back({s, uint32_t(p - text_), uint32_t(end - p), kind.kind, 0});
+                return;
             }
+            if (kind.found && kind.bare && twoLineHeading(s, p, e, kind, result))
+                return;
+            if (kind.found && kind.kind == HeadingKind::Capitals)
+                ++result.capitals;
         } else if (isCapitalsParagraph(p, end)) {
             ++result.capitals;
         }
+    }
+
+    // At the text's start or after an empty paragraph.
+    bool emptyParagraphBefore(uint32_t s) const
+    {
+        return s == 0 || (s == 2 ? emptyParagraphAt(0) : s >= 4 && emptyParagraphAt(s - 4));
+    }
+
+    // A paragraph's text without its spaces at either end, and where the
+    // paragraph ends.
+    struct Trimmed {
+        const uint8_t* p;
+        const uint8_t* end;
+        uint32_t e;
+    };
+    Trimmed paragraphAt(uint32_t s) const
+    {
+        const uint32_t e = paragraphEnd(text_, length_, s);
+        const uint8_t* p = skipSpaces(text_ + s, text_ + e);
+        const uint8_t* end = text_ + e;
+        while (end > p && end[-1] == kSpace)
+            --end;
+        return {p, end, e};
+    }
+
+    // A heading word and its number alone, and the title on the next line
+    // ("Глава 3" / "Возвращение"), which the reflow keeps apart after two
+    // empty lines and joins after one: the two are one heading where the
+    // joined paragraph would be one.
+    bool twoLineHeading(uint32_t s, const uint8_t* p, uint32_t e, Kind kind, PieceResult& result) const
+    {
+        const uint32_t next = e + 2;
+        if (next >= length_ || text_[next] == kSpace || emptyParagraphAt(next))
+            return false;
+        const Trimmed title = paragraphAt(next);
+        // Joined, the CR LF between them is one space.
+        const uint32_t joined = uint32_t(title.end - p) - 1;
+        if (title.end == title.p || joined > kMaxHeadingBytes || endsBadly(title.p, title.end) || title.e >= length_ ||
+            !standsApart(title.e, joined))
+            return false;
+        result.headings.push_back({s, uint32_t(p - text_), joined + 1, kind.kind, 0});
+        return true;
     }
 
     bool emptyParagraphAt(uint32_t at) const
@@ -373,14 +526,11 @@ private:
         return at + 1 < length_ && text_[at] == kCr && text_[at + 1] == kLf;
     }
 
-    // At the text's start or after an empty paragraph, followed by an empty
-    // or an indented one and not by a short line of verse.
-    bool standsApart(uint32_t s, uint32_t e, uint32_t trimmed) const
+    // Followed by an empty or an indented paragraph, and not the first of
+    // a run of verse: three paragraphs under kPoemLine in a row (a heading
+    // over one short paragraph of prose still stands).
+    bool standsApart(uint32_t e, uint32_t trimmed) const
     {
-        if (trimmed > kMaxHeadingBytes || e >= length_)
-            return false;
-        if (s != 0 && !(s == 2 ? emptyParagraphAt(0) : s >= 4 && emptyParagraphAt(s - 4)))
-            return false;
         const uint32_t next = e + 2;
         if (emptyParagraphAt(next))
             return true;
@@ -388,12 +538,11 @@ private:
             return false;
         if (trimmed >= kPoemLine)
             return true;
-        const uint32_t nextEnd = paragraphEnd(text_, length_, next);
-        const uint8_t* p = skipSpaces(text_ + next, text_ + nextEnd);
-        const uint8_t* end = text_ + nextEnd;
-        while (end > p && end[-1] == kSpace)
-            --end;
-        return end - p >= kPoemLine;
+        const Trimmed first = paragraphAt(next);
+        if (first.end - first.p >= kPoemLine || first.e >= length_ || emptyParagraphAt(first.e + 2))
+            return true;
+        const Trimmed second = paragraphAt(first.e + 2);
+        return second.end - second.p >= kPoemLine;
     }
 
     const uint8_t* text_;
@@ -418,6 +567,15 @@ void giveLevels(std::vector<Heading>& headings)
 }
 
 } // namespace
+
+std::string headingTitle(const uint8_t* text, const Heading& heading)
+{
+    std::string title(reinterpret_cast<const char*>(text + heading.titleStart), heading.titleLength);
+    const size_t lineEnd = title.find("\r\n");
+    if (lineEnd != std::string::npos)
+        title.replace(lineEnd, 2, " ");
+    return title;
+}
 
 ChapterList findChapters(const uint8_t* text, uint32_t length, const std::atomic<bool>* cancel)
 {

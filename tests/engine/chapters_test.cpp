@@ -93,7 +93,9 @@ std::vector<std::string> headingsOf(const std::string& book)
         const uint32_t end = h.titleStart + h.titleLength;
         EXPECT_TRUE(text.bytes[end] == 0x0D || text.bytes[end] == 0x20);
         EXPECT_NE(text.bytes[end - 1], 0x20);
-        lines.push_back(std::to_string(h.level) + ' ' + utf8Of(text.bytes + h.titleStart, h.titleLength));
+        const std::string title = headingTitle(text.bytes, h);
+        lines.push_back(std::to_string(h.level) + ' ' +
+                        utf8Of(reinterpret_cast<const uint8_t*>(title.data()), uint32_t(title.size())));
     }
     return lines;
 }
@@ -368,6 +370,87 @@ II
 ~10
 )",
      {}},
+
+    // Right under a heading, one short paragraph of prose; verse is a run
+    // of three short lines, the heading's among them.
+    {"AShortParagraphRightUnderAHeading",
+     R"(Глава 1
+    Утро.
+Потом мы долго шли вдоль реки, и солнце светило нам в спину всю дорогу.
+
+Глава 2. Ночь
+    Стемнело рано.
+
+    Ночью никто не спал, все сидели у костра и слушали, как шумит ветер.
+
+Пролог
+    Коротко.
+
+XIV
+    Тоже коротко.
+Но следом идёт длинный абзац без отступа, и он ничего не меняет в деле.
+
+ДАЛЬНЯЯ ДОРОГА
+    Дорога шла лесом.
+
+~50
+
+V
+    Мы шли по полю ночью,
+    И пели песни у костра.
+
+Глава 3
+    Шёл снег
+    И падал лёд
+)",
+     {"1 Глава 1", "1 Глава 2. Ночь", "1 Пролог", "2 XIV", "3 ДАЛЬНЯЯ ДОРОГА"}},
+
+    // After two empty lines the reflow keeps a heading's second line apart.
+    {"TwoLineHeadingsAfterTwoEmptyLines",
+     R"(Начало.
+
+
+Глава 1
+Дом у реки
+
+    Дом стоял на самом берегу.
+
+
+ГЛАВА 2
+ЗИМА
+    Зимой река замерзала, и мы ходили по льду на тот берег за дровами.
+
+
+Глава 3
+Возвращение домой после долгой дороги через леса, горы, широкие реки и болота
+
+    Длинный заголовок не заголовок.
+
+
+Глава 4
+Он вошёл,
+
+    Запятая в конце.
+
+
+Глава 5
+Короткая строка
+    Ещё одна
+    И ещё одна
+
+    Стихи.
+
+
+Пролог
+Ночь
+
+    Слово целой книги с названием без разделителя не заголовок.
+
+
+Глава шестая
+Конец
+)",
+     {"1 Глава 1 Дом у реки", "1 ГЛАВА 2 ЗИМА"}},
 
     {"NotHeadings",
      R"(Глава 1
