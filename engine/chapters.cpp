@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -331,7 +332,7 @@ uint64_t crMask(const uint8_t* p)
     const __m128i cr = _mm_set1_epi8(char(kCr));
     const auto at = [&](int k) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))) & 0xFFFF);
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))));
     };
     return at(0) | at(16) << 16 | at(32) << 32 | at(48) << 48;
 }
@@ -340,76 +341,39 @@ uint64_t crMask(const uint8_t* p)
 // time: a byte of the word XOR CR is zero where the CR is.
 uint64_t crMask(const uint8_t* p)
 {
-    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-    uint64_t mask = 0;
-    for (int k = 0; k < 64; k += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + k, 8);
-        const uint64_t x = word ^ 0x0D0D0D0D0D0D0D0Dull;
+    using Word = uintptr_t;
+    constexpr Word kOnes = ~Word(0) / 0xFF;
+    constexpr Word kLows = kOnes * 0x7F;
+    Word any = 0;
+    for (size_t k = 0; k < 64; k += sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, p + k, sizeof word);
+        const Word x = word ^ (kOnes * kCr);
         // The high bit of each byte that is zero, and of no other.
-        const uint64_t zeros = ~(((x & kLows) + kLows) | x | kLows);
-        if (!zeros)
-            continue;
-        for (int b = 0; b < 8; ++b)
-            mask |= uint64_t(p[k + b] == kCr) << (k + b);
+        any |= ~(((x & kLows) + kLows) | x | kLows);
     }
+    if (!any)
+        return 0;
+    uint64_t mask = 0;
+    for (int b = 0; b < 64; ++b)
+        mask |= uint64_t(p[b] == kCr) << b;
     return mask;
 }
 #endif
 
-// The CRs of a text, 64 bytes at a time: a call of memchr for each
-// paragraph of a few hundred bytes costs more than the reading.
-class CrCursor {
-public:
-    CrCursor(const uint8_t* text, uint32_t length, uint32_t from) : text_(text), length_(length), base_(from)
-    {
-        load();
-    }
-
-    // The first CR at or after `at` (never before the last one given), or
-    // the text's length.
-    uint32_t next(uint32_t at)
-    {
-        const uint32_t skip = at - base_;
-        if (skip >= 64) {
-            base_ = at;
-            load();
-        } else {
-            mask_ &= ~uint64_t(0) << skip;
-        }
-        while (!mask_) {
-            if (length_ - base_ <= 64)
-                return length_;
-            base_ += 64;
-            load();
-        }
-        return base_ + uint32_t(__builtin_ctzll(mask_));
-    }
-
-private:
-    void load()
-    {
-        if (base_ >= length_) {
-            mask_ = 0;
-        } else if (length_ - base_ >= 64) {
-            mask_ = crMask(text_ + base_);
-        } else {
-            mask_ = 0;
-            for (uint32_t k = 0; k < length_ - base_; ++k)
-                mask_ |= uint64_t(text_[base_ + k] == kCr) << k;
-        }
-    }
-
-    const uint8_t* text_;
-    uint32_t length_;
-    uint32_t base_;
-    uint64_t mask_ = 0;
-};
-
 // Whether the first 16 bytes at `p` hold a small letter: most paragraphs
-// show one at once, and are then neither empty nor in capitals.
+// show one at once, and are then neither empty nor in capitals. With SSE2,
+// a-z and а-я are looked for, the letters of the others left to the
+// paragraph's full look.
 bool smallLetterIn16(const uint8_t* p)
 {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i cyrillic = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(char(0xE0))), bytes);
+    const __m128i fromA = _mm_sub_epi8(bytes, _mm_set1_epi8('a'));
+    const __m128i latin = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8('z' - 'a')), fromA);
+    return _mm_movemask_epi8(_mm_or_si128(cyrillic, latin)) != 0;
+#endif
     uint8_t any = 0;
     for (int k = 0; k < 16; ++k)
         any |= kLetters.cls[p[k]];
@@ -427,32 +391,79 @@ class Scanner {
 public:
     Scanner(const uint8_t* text, uint32_t length) : text_(text), length_(length) {}
 
-    // The paragraphs that begin in [from, to), reading past `to` as they need.
+    // The paragraphs that begin in [from, to), reading past `to` as they
+    // need. A call of memchr for each paragraph of a few hundred bytes, or a
+    // loop that stops at each, costs more than the reading: the CRs of 4 KB
+    // are marked first, without a branch, then gone through bit by bit.
     void scan(uint32_t from, uint32_t to, const std::atomic<bool>* cancel, PieceResult& result) const
     {
-        CrCursor crs(text_, length_, from);
-        uint32_t paragraphs = 0;
-        for (uint32_t s = from; s < to;) {
-            if (cancel && ++paragraphs % 64 == 0 && cancel->load(std::memory_order_relaxed)) {
+        constexpr uint32_t kBlocks = 64;
+        uint64_t masks[kBlocks];
+        // Counted here, not in `result`, which the text's bytes might alias.
+        uint64_t prose = 0;
+        uint32_t s = from;
+        for (uint32_t chunk = from; s < to && chunk < length_; chunk += std::min(length_ - chunk, kBlocks * 64)) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
                 result.cancelled = true;
                 return;
             }
-            uint32_t e = crs.next(s);
-            while (e < length_ && !(e + 1 < length_ && text_[e + 1] == kLf))
-                e = crs.next(e + 1);
-            // Prose, the most of a book: not after an empty paragraph, so
-            // no heading, and with a small letter at once, so no capitals.
-            if (e - s >= 16 && !emptyParagraphBefore(s) && smallLetterIn16(text_ + s))
-                ++result.nonEmpty;
-            else if (e > s)
-                look(s, e, result);
-            if (e >= length_)
-                return;
-            s = e + 2;
+            const uint32_t blocks = std::min((length_ - chunk + 63) / 64, kBlocks);
+            uint64_t marked = 0; // bit k: block k has a CR
+            for (uint32_t k = 0; k < blocks; ++k) {
+                const uint32_t at = chunk + 64 * k;
+                masks[k] = length_ - at >= 64 ? crMask(text_ + at) : tailMask(at);
+                marked |= uint64_t(masks[k] != 0) << k;
+            }
+            for (; marked; marked &= marked - 1) {
+                const uint32_t block = uint32_t(__builtin_ctzll(marked));
+                const uint32_t base = chunk + 64 * block;
+                for (uint64_t m = masks[block]; m; m &= m - 1) {
+                    const uint32_t e = base + uint32_t(__builtin_ctzll(m));
+                    if (e + 1 >= length_ || text_[e + 1] != kLf)
+                        continue;
+                    paragraph(s, e, prose, result);
+                    s = e + 2;
+                    if (s >= to) {
+                        result.nonEmpty += prose;
+                        return;
+                    }
+                }
+            }
         }
+        // The last paragraph, with no CR LF after it.
+        if (s < to)
+            paragraph(s, length_, prose, result);
+        result.nonEmpty += prose;
     }
 
 private:
+    uint64_t tailMask(uint32_t at) const
+    {
+        uint64_t mask = 0;
+        for (uint32_t k = 0; at + k < length_; ++k)
+            mask |= uint64_t(text_[at + k] == kCr) << k;
+        return mask;
+    }
+
+    void paragraph(uint32_t s, uint32_t e, uint64_t& prose, PieceResult& result) const
+    {
+        // Prose, the most of a book: not after an empty paragraph, so no
+        // heading, and with a small letter at once, so no capitals. Told
+        // without a branch, as prose, empty paragraphs and the rest come
+        // in no order a guess could follow.
+        if (s >= 4 && length_ - s >= 16) {
+            const bool afterEmpty = std::memcmp(text_ + s - 4, "\r\n\r\n", 4) == 0;
+            const bool quick = (e - s >= 16) & !afterEmpty & smallLetterIn16(text_ + s);
+            prose += quick;
+            if (!quick & (e > s))
+                look(s, e, result);
+        } else if (e - s >= 16 && !emptyParagraphBefore(s) && smallLetterIn16(text_ + s)) {
+            ++prose;
+        } else if (e > s) {
+            look(s, e, result);
+        }
+    }
+
     void look(uint32_t s, uint32_t e, PieceResult& result) const
     {
         const uint8_t* p = skipSpaces(text_ + s, text_ + e);
@@ -539,10 +550,10 @@ private:
         if (trimmed >= kPoemLine)
             return true;
         const Trimmed first = paragraphAt(next);
-        if (first.end - first.p >= kPoemLine || first.e >= length_ || emptyParagraphAt(first.e + 2))
+        if (uint32_t(first.end - first.p) >= kPoemLine || first.e >= length_ || emptyParagraphAt(first.e + 2))
             return true;
         const Trimmed second = paragraphAt(first.e + 2);
-        return second.end - second.p >= kPoemLine;
+        return uint32_t(second.end - second.p) >= kPoemLine;
     }
 
     const uint8_t* text_;

@@ -555,6 +555,39 @@ TEST(Chapters, OffsetsCountLeadingSpacesAndTheTextStart)
     EXPECT_EQ(list.headings[1].kind, HeadingKind::Chapter);
 }
 
+// The text is read in blocks: wherever their edges fall, on a lone CR, a
+// CR LF or a heading, the same headings are found.
+TEST(Chapters, SameHeadingsWhereverTheBlocksFall)
+{
+    std::string prose;
+    while (prose.size() < 5000)
+        prose += "    Длинный абзац прозы, в котором есть\rодинокий CR и ничего больше не случается.\r\n";
+    const std::string book = cp1251FromUtf8(("Глава 1\r\n\r\n" + prose +
+                                             "Слово\r\r\n\r\nГлава 2\r\nДом\r\n    Коротко.\r\n" + prose +
+                                             "\r\n\r\n\r\nГЛАВА 3\r\nЗИМА\r\n\r\n" + prose +
+                                             "\r\nIV\r\n    Шёл снег,\r\n    И лёд.\r\n\r\nЭпилог\r\n\r\nКонец.\r")
+                                                .c_str());
+    const auto headings = [](const std::string& text) {
+        return findChapters(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())).headings;
+    };
+    const std::vector<Heading> alone = headings(book);
+    ASSERT_EQ(alone.size(), 4u);
+    EXPECT_EQ(alone[0].offset, 0u);
+    EXPECT_EQ(headingTitle(reinterpret_cast<const uint8_t*>(book.data()), alone[1]), cp1251FromUtf8("Глава 2 Дом"));
+    EXPECT_EQ(headingTitle(reinterpret_cast<const uint8_t*>(book.data()), alone[2]), cp1251FromUtf8("ГЛАВА 3 ЗИМА"));
+    EXPECT_EQ(alone[3].kind, HeadingKind::WholeBook);
+    for (uint32_t shift = 0; shift < 140; ++shift) {
+        const std::string before = std::string(shift + 1, 'a') + ".\r\n\r\n";
+        const std::vector<Heading> moved = headings(before + book);
+        ASSERT_EQ(moved.size(), alone.size()) << "shift " << shift;
+        for (size_t k = 0; k < alone.size(); ++k) {
+            EXPECT_EQ(moved[k].offset, alone[k].offset + before.size()) << "shift " << shift;
+            EXPECT_EQ(moved[k].titleLength, alone[k].titleLength) << "shift " << shift;
+            EXPECT_EQ(moved[k].level, alone[k].level) << "shift " << shift;
+        }
+    }
+}
+
 TEST(Chapters, EmptyAndHeadinglessTextsHaveNone)
 {
     for (const char* book : {"", "\n", "\n\n\n", "Просто текст.\nИ ещё.", "Глава 1"}) {
