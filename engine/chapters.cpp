@@ -1,6 +1,14 @@
 #include "engine/chapters.h"
 
 #if defined(__SSE2__)
+#define ZORVA_CHAPTERS_SSE2
+#define ZORVA_SSE2_CODE
+#include <emmintrin.h>
+#elif defined(__i386__) && defined(__GNUC__)
+// A 32-bit build also runs on processors without SSE2: the marking of the
+// CRs is compiled for it and taken when the processor has it.
+#define ZORVA_CHAPTERS_SSE2
+#define ZORVA_SSE2_CODE __attribute__((target("sse2")))
 #include <emmintrin.h>
 #endif
 
@@ -325,41 +333,73 @@ bool endsBadly(const uint8_t* p, const uint8_t* end)
            (last == '.' && end - p >= 2 && end[-2] == '.');
 }
 
-// The CRs of 64 bytes as the bits of a mask, bit k for byte k.
+// The CRs of `blocks` blocks of 64 bytes at `p`: masks[k] has bit j for the
+// byte 64k + j; the result has bit k where masks[k] is not 0. No branch
+// depends on the bytes.
+#if defined(ZORVA_CHAPTERS_SSE2)
 #if defined(__SSE2__)
-uint64_t crMask(const uint8_t* p)
-{
-    const __m128i cr = _mm_set1_epi8(char(kCr));
-    const auto at = [&](int k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))));
-    };
-    return at(0) | at(16) << 16 | at(32) << 32 | at(48) << 48;
-}
+bool sse2Available() { return true; }
 #else
-// Without SSE2 (the 32-bit build may run where it is missing), a word at a
-// time: a byte of the word XOR CR is zero where the CR is.
-uint64_t crMask(const uint8_t* p)
+bool sse2Available()
 {
-    using Word = uintptr_t;
-    constexpr Word kOnes = ~Word(0) / 0xFF;
-    constexpr Word kLows = kOnes * 0x7F;
-    Word any = 0;
-    for (size_t k = 0; k < 64; k += sizeof(Word)) {
-        Word word;
-        std::memcpy(&word, p + k, sizeof word);
-        const Word x = word ^ (kOnes * kCr);
-        // The high bit of each byte that is zero, and of no other.
-        any |= ~(((x & kLows) + kLows) | x | kLows);
-    }
-    if (!any)
-        return 0;
-    uint64_t mask = 0;
-    for (int b = 0; b < 64; ++b)
-        mask |= uint64_t(p[b] == kCr) << b;
-    return mask;
+    static const bool available = __builtin_cpu_supports("sse2");
+    return available;
 }
 #endif
+
+ZORVA_SSE2_CODE uint64_t markCrsSse2(const uint8_t* p, uint32_t blocks, uint64_t* masks)
+{
+    const __m128i cr = _mm_set1_epi8(char(kCr));
+    uint64_t marked = 0;
+    for (uint32_t k = 0; k < blocks; ++k, p += 64) {
+        uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << (16 * part);
+        }
+        masks[k] = mask;
+        marked |= uint64_t(mask != 0) << k;
+    }
+    return marked;
+}
+#endif
+
+// Eight bytes a word: a byte of the word XOR CR is zero where the CR is.
+uint64_t markCrsWords(const uint8_t* p, uint32_t blocks, uint64_t* masks)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLows = kOnes * 0x7F;
+    uint64_t marked = 0;
+    for (uint32_t k = 0; k < blocks; ++k, p += 64) {
+        uint64_t mask = 0;
+        for (int word = 0; word < 8; ++word) {
+            uint64_t bytes = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(&bytes, p + 8 * word, 8);
+#else
+            for (int b = 7; b >= 0; --b) // byte b to bits 8b
+                bytes = bytes << 8 | p[8 * word + b];
+#endif
+            const uint64_t x = bytes ^ (kOnes * kCr);
+            // Bit 8b + 7 where byte b is zero, and no other.
+            const uint64_t zeros = ~(((x & kLows) + kLows) | x | kLows);
+            // The eight bits gathered into the top byte, byte b at bit 56 + b.
+            mask |= (((zeros >> 7) * 0x0102040810204080ull) >> 56) << (8 * word);
+        }
+        masks[k] = mask;
+        marked |= uint64_t(mask != 0) << k;
+    }
+    return marked;
+}
+
+uint64_t markCrs(const uint8_t* p, uint32_t blocks, uint64_t* masks)
+{
+#if defined(ZORVA_CHAPTERS_SSE2)
+    if (sse2Available())
+        return markCrsSse2(p, blocks, masks);
+#endif
+    return markCrsWords(p, blocks, masks);
+}
 
 // Whether the first 16 bytes at `p` hold a small letter: most paragraphs
 // show one at once, and are then neither empty nor in capitals. With SSE2,
@@ -407,12 +447,11 @@ public:
                 result.cancelled = true;
                 return;
             }
-            const uint32_t blocks = std::min((length_ - chunk + 63) / 64, kBlocks);
-            uint64_t marked = 0; // bit k: block k has a CR
-            for (uint32_t k = 0; k < blocks; ++k) {
-                const uint32_t at = chunk + 64 * k;
-                masks[k] = length_ - at >= 64 ? crMask(text_ + at) : tailMask(at);
-                marked |= uint64_t(masks[k] != 0) << k;
+            const uint32_t whole = std::min((length_ - chunk) / 64, kBlocks);
+            uint64_t marked = markCrs(text_ + chunk, whole, masks); // bit k: block k has a CR
+            if (whole < kBlocks && chunk + 64 * whole < length_) {
+                masks[whole] = tailMask(chunk + 64 * whole);
+                marked |= uint64_t(masks[whole] != 0) << whole;
             }
             for (; marked; marked &= marked - 1) {
                 const uint32_t block = uint32_t(__builtin_ctzll(marked));
