@@ -51,8 +51,7 @@ struct Tally {
 
 std::string lineOf(const DocumentText& text, const Heading& h)
 {
-    return std::to_string(h.level) + ' ' +
-           std::string(reinterpret_cast<const char*>(text.bytes + h.titleStart), h.titleLength);
+    return std::to_string(h.level) + ' ' + headingTitle(text.bytes, h);
 }
 
 // Each expected heading is right when a heading found has its title and

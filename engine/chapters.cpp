@@ -1,5 +1,18 @@
 #include "engine/chapters.h"
 
+#if defined(__SSE2__)
+#define ZORVA_CHAPTERS_SSE2
+#define ZORVA_SSE2_CODE
+#include <emmintrin.h>
+#elif defined(__i386__) && defined(__GNUC__)
+// A 32-bit build also runs on processors without SSE2: the marking of the
+// CRs is compiled for it and taken when the processor has it.
+#define ZORVA_CHAPTERS_SSE2
+#define ZORVA_SSE2_CODE __attribute__((target("sse2")))
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -238,6 +251,7 @@ bool titleFollows(const uint8_t* p, const uint8_t* end, bool bareTitle)
 struct Kind {
     bool found;
     HeadingKind kind;
+    bool bare = false; // a heading word and its number with nothing after
 };
 
 // Of what kind a paragraph is, by its text alone (without its spaces at
@@ -255,7 +269,7 @@ Kind kindOf(const uint8_t* p, const uint8_t* end)
                 return {true, heading.kind};
             const uint8_t* numberStop = number > word ? numberEnd(number, end) : nullptr;
             if (numberStop && titleFollows(numberStop, end, true))
-                return {true, heading.kind};
+                return {true, heading.kind, numberStop == end};
             return {false, HeadingKind::Capitals};
         }
         if (inList(p, word, words().wholeBookWords))
@@ -319,6 +333,93 @@ bool endsBadly(const uint8_t* p, const uint8_t* end)
            (last == '.' && end - p >= 2 && end[-2] == '.');
 }
 
+// The CRs of `blocks` blocks of 64 bytes at `p`: masks[k] has bit j for the
+// byte 64k + j; the result has bit k where masks[k] is not 0. No branch
+// depends on the bytes.
+#if defined(ZORVA_CHAPTERS_SSE2)
+#if defined(__SSE2__)
+bool sse2Available() { return true; }
+#else
+bool sse2Available()
+{
+    static const bool available = __builtin_cpu_supports("sse2");
+    return available;
+}
+#endif
+
+ZORVA_SSE2_CODE uint64_t markCrsSse2(const uint8_t* p, uint32_t blocks, uint64_t* masks)
+{
+    const __m128i cr = _mm_set1_epi8(char(kCr));
+    uint64_t marked = 0;
+    for (uint32_t k = 0; k < blocks; ++k, p += 64) {
+        uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << (16 * part);
+        }
+        masks[k] = mask;
+        marked |= uint64_t(mask != 0) << k;
+    }
+    return marked;
+}
+#endif
+
+// Eight bytes a word: a byte of the word XOR CR is zero where the CR is.
+uint64_t markCrsWords(const uint8_t* p, uint32_t blocks, uint64_t* masks)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLows = kOnes * 0x7F;
+    uint64_t marked = 0;
+    for (uint32_t k = 0; k < blocks; ++k, p += 64) {
+        uint64_t mask = 0;
+        for (int word = 0; word < 8; ++word) {
+            uint64_t bytes = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(&bytes, p + 8 * word, 8);
+#else
+            for (int b = 7; b >= 0; --b) // byte b to bits 8b
+                bytes = bytes << 8 | p[8 * word + b];
+#endif
+            const uint64_t x = bytes ^ (kOnes * kCr);
+            // Bit 8b + 7 where byte b is zero, and no other.
+            const uint64_t zeros = ~(((x & kLows) + kLows) | x | kLows);
+            // The eight bits gathered into the top byte, byte b at bit 56 + b.
+            mask |= (((zeros >> 7) * 0x0102040810204080ull) >> 56) << (8 * word);
+        }
+        masks[k] = mask;
+        marked |= uint64_t(mask != 0) << k;
+    }
+    return marked;
+}
+
+uint64_t markCrs(const uint8_t* p, uint32_t blocks, uint64_t* masks)
+{
+#if defined(ZORVA_CHAPTERS_SSE2)
+    if (sse2Available())
+        return markCrsSse2(p, blocks, masks);
+#endif
+    return markCrsWords(p, blocks, masks);
+}
+
+// Whether the first 16 bytes at `p` hold a small letter: most paragraphs
+// show one at once, and are then neither empty nor in capitals. With SSE2,
+// a-z and а-я are looked for, the letters of the others left to the
+// paragraph's full look.
+bool smallLetterIn16(const uint8_t* p)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i cyrillic = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(char(0xE0))), bytes);
+    const __m128i fromA = _mm_sub_epi8(bytes, _mm_set1_epi8('a'));
+    const __m128i latin = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8('z' - 'a')), fromA);
+    return _mm_movemask_epi8(_mm_or_si128(cyrillic, latin)) != 0;
+#endif
+    uint8_t any = 0;
+    for (int k = 0; k < 16; ++k)
+        any |= kLetters.cls[p[k]];
+    return (any & kSmall) != 0;
+}
+
 struct PieceResult {
     std::vector<Heading> headings; // levels not yet given
     uint64_t nonEmpty = 0;
@@ -330,24 +431,78 @@ class Scanner {
 public:
     Scanner(const uint8_t* text, uint32_t length) : text_(text), length_(length) {}
 
-    // The paragraphs that begin in [from, to), reading past `to` as they need.
+    // The paragraphs that begin in [from, to), reading past `to` as they
+    // need. A call of memchr for each paragraph of a few hundred bytes, or a
+    // loop that stops at each, costs more than the reading: the CRs of 4 KB
+    // are marked first, without a branch, then gone through bit by bit.
     void scan(uint32_t from, uint32_t to, const std::atomic<bool>* cancel, PieceResult& result) const
     {
-        uint32_t paragraphs = 0;
-        for (uint32_t s = from; s < to;) {
-            if (cancel && ++paragraphs % 64 == 0 && cancel->load(std::memory_order_relaxed)) {
+        constexpr uint32_t kBlocks = 64;
+        uint64_t masks[kBlocks];
+        // Counted here, not in `result`, which the text's bytes might alias.
+        uint64_t prose = 0;
+        uint32_t s = from;
+        for (uint32_t chunk = from; s < to && chunk < length_; chunk += std::min(length_ - chunk, kBlocks * 64)) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
                 result.cancelled = true;
                 return;
             }
-            const uint32_t e = paragraphEnd(text_, length_, s);
-            look(s, e, result);
-            if (e >= length_)
-                return;
-            s = e + 2;
+            const uint32_t whole = std::min((length_ - chunk) / 64, kBlocks);
+            uint64_t marked = markCrs(text_ + chunk, whole, masks); // bit k: block k has a CR
+            if (whole < kBlocks && chunk + 64 * whole < length_) {
+                masks[whole] = tailMask(chunk + 64 * whole);
+                marked |= uint64_t(masks[whole] != 0) << whole;
+            }
+            for (; marked; marked &= marked - 1) {
+                const uint32_t block = uint32_t(__builtin_ctzll(marked));
+                const uint32_t base = chunk + 64 * block;
+                for (uint64_t m = masks[block]; m; m &= m - 1) {
+                    const uint32_t e = base + uint32_t(__builtin_ctzll(m));
+                    if (e + 1 >= length_ || text_[e + 1] != kLf)
+                        continue;
+                    paragraph(s, e, prose, result);
+                    s = e + 2;
+                    if (s >= to) {
+                        result.nonEmpty += prose;
+                        return;
+                    }
+                }
+            }
         }
+        // The last paragraph, with no CR LF after it.
+        if (s < to)
+            paragraph(s, length_, prose, result);
+        result.nonEmpty += prose;
     }
 
 private:
+    uint64_t tailMask(uint32_t at) const
+    {
+        uint64_t mask = 0;
+        for (uint32_t k = 0; at + k < length_; ++k)
+            mask |= uint64_t(text_[at + k] == kCr) << k;
+        return mask;
+    }
+
+    void paragraph(uint32_t s, uint32_t e, uint64_t& prose, PieceResult& result) const
+    {
+        // Prose, the most of a book: not after an empty paragraph, so no
+        // heading, and with a small letter at once, so no capitals. Told
+        // without a branch, as prose, empty paragraphs and the rest come
+        // in no order a guess could follow.
+        if (s >= 4 && length_ - s >= 16) {
+            const bool afterEmpty = std::memcmp(text_ + s - 4, "\r\n\r\n", 4) == 0;
+            const bool quick = (e - s >= 16) & !afterEmpty & smallLetterIn16(text_ + s);
+            prose += quick;
+            if (!quick & (e > s))
+                look(s, e, result);
+        } else if (e - s >= 16 && !emptyParagraphBefore(s) && smallLetterIn16(text_ + s)) {
+            ++prose;
+        } else if (e > s) {
+            look(s, e, result);
+        }
+    }
+
     void look(uint32_t s, uint32_t e, PieceResult& result) const
     {
         const uint8_t* p = skipSpaces(text_ + s, text_ + e);
@@ -357,15 +512,63 @@ private:
         if (end == p)
             return;
         ++result.nonEmpty;
-        if (standsApart(s, e, uint32_t(end - p)) && !isDash(*p) && !endsBadly(p, end)) {
+        if (emptyParagraphBefore(s) && !isDash(*p) && !endsBadly(p, end) && uint32_t(end - p) <= kMaxHeadingBytes &&
+            e < length_) {
             const Kind kind = kindOf(p, end);
-            if (kind.found) {
+            if (kind.found && standsApart(e, uint32_t(end - p))) {
                 result.capitals += kind.kind == HeadingKind::Capitals;
                 result.headings.push_back({s, uint32_t(p - text_), uint32_t(end - p), kind.kind, 0});
+                return;
             }
+            if (kind.found && kind.bare && twoLineHeading(s, p, e, kind, result))
+                return;
+            if (kind.found && kind.kind == HeadingKind::Capitals)
+                ++result.capitals;
         } else if (isCapitalsParagraph(p, end)) {
             ++result.capitals;
         }
+    }
+
+    // At the text's start or after an empty paragraph.
+    bool emptyParagraphBefore(uint32_t s) const
+    {
+        return s == 0 || (s == 2 ? emptyParagraphAt(0) : s >= 4 && emptyParagraphAt(s - 4));
+    }
+
+    // A paragraph's text without its spaces at either end, and where the
+    // paragraph ends.
+    struct Trimmed {
+        const uint8_t* p;
+        const uint8_t* end;
+        uint32_t e;
+    };
+    Trimmed paragraphAt(uint32_t s) const
+    {
+        const uint32_t e = paragraphEnd(text_, length_, s);
+        const uint8_t* p = skipSpaces(text_ + s, text_ + e);
+        const uint8_t* end = text_ + e;
+        while (end > p && end[-1] == kSpace)
+            --end;
+        return {p, end, e};
+    }
+
+    // A heading word and its number alone, and the title on the next line
+    // ("Глава 3" / "Возвращение"), which the reflow keeps apart after two
+    // empty lines and joins after one: the two are one heading where the
+    // joined paragraph would be one.
+    bool twoLineHeading(uint32_t s, const uint8_t* p, uint32_t e, Kind kind, PieceResult& result) const
+    {
+        const uint32_t next = e + 2;
+        if (next >= length_ || text_[next] == kSpace || emptyParagraphAt(next))
+            return false;
+        const Trimmed title = paragraphAt(next);
+        // Joined, the CR LF between them is one space.
+        const uint32_t joined = uint32_t(title.end - p) - 1;
+        if (title.end == title.p || joined > kMaxHeadingBytes || endsBadly(title.p, title.end) || title.e >= length_ ||
+            !standsApart(title.e, joined))
+            return false;
+        result.headings.push_back({s, uint32_t(p - text_), joined + 1, kind.kind, 0});
+        return true;
     }
 
     bool emptyParagraphAt(uint32_t at) const
@@ -373,14 +576,11 @@ private:
         return at + 1 < length_ && text_[at] == kCr && text_[at + 1] == kLf;
     }
 
-    // At the text's start or after an empty paragraph, followed by an empty
-    // or an indented one and not by a short line of verse.
-    bool standsApart(uint32_t s, uint32_t e, uint32_t trimmed) const
+    // Followed by an empty or an indented paragraph, and not the first of
+    // a run of verse: three paragraphs under kPoemLine in a row (a heading
+    // over one short paragraph of prose still stands).
+    bool standsApart(uint32_t e, uint32_t trimmed) const
     {
-        if (trimmed > kMaxHeadingBytes || e >= length_)
-            return false;
-        if (s != 0 && !(s == 2 ? emptyParagraphAt(0) : s >= 4 && emptyParagraphAt(s - 4)))
-            return false;
         const uint32_t next = e + 2;
         if (emptyParagraphAt(next))
             return true;
@@ -388,12 +588,11 @@ private:
             return false;
         if (trimmed >= kPoemLine)
             return true;
-        const uint32_t nextEnd = paragraphEnd(text_, length_, next);
-        const uint8_t* p = skipSpaces(text_ + next, text_ + nextEnd);
-        const uint8_t* end = text_ + nextEnd;
-        while (end > p && end[-1] == kSpace)
-            --end;
-        return end - p >= kPoemLine;
+        const Trimmed first = paragraphAt(next);
+        if (uint32_t(first.end - first.p) >= kPoemLine || first.e >= length_ || emptyParagraphAt(first.e + 2))
+            return true;
+        const Trimmed second = paragraphAt(first.e + 2);
+        return uint32_t(second.end - second.p) >= kPoemLine;
     }
 
     const uint8_t* text_;
@@ -418,6 +617,15 @@ void giveLevels(std::vector<Heading>& headings)
 }
 
 } // namespace
+
+std::string headingTitle(const uint8_t* text, const Heading& heading)
+{
+    std::string title(reinterpret_cast<const char*>(text + heading.titleStart), heading.titleLength);
+    const size_t lineEnd = title.find("\r\n");
+    if (lineEnd != std::string::npos)
+        title.replace(lineEnd, 2, " ");
+    return title;
+}
 
 ChapterList findChapters(const uint8_t* text, uint32_t length, const std::atomic<bool>* cancel)
 {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The kinds of heading, in the order of their rank. A book's levels count
@@ -21,8 +22,8 @@ enum class HeadingKind : uint8_t {
 
 struct Heading {
     uint32_t offset;      // the paragraph's first byte, its leading spaces included
-    uint32_t titleStart;  // the paragraph without its leading and trailing spaces
-    uint32_t titleLength;
+    uint32_t titleStart;  // the paragraph without its leading and trailing spaces;
+    uint32_t titleLength; // a title on the next line is in it, behind a CR LF
     HeadingKind kind;
     uint8_t level;        // 1 for the highest
 };
@@ -36,6 +37,10 @@ struct ChapterList {
 
 // A heading is at most this many bytes once its spaces are dropped.
 constexpr uint32_t kMaxHeadingBytes = 80;
+
+// A heading's title as it is shown, in Windows-1251: a title on its own
+// line joined to the heading by a space.
+std::string headingTitle(const uint8_t* text, const Heading& heading);
 
 // Finds the headings of a Windows-1251 document text. A big text is read in
 // pieces side by side as gParallel allows, with the same result as on one

@@ -48,7 +48,7 @@ void fillList(HWND dialog)
     const uint32_t length = gDocument.length ? gDocument.length : 1;
     for (const Heading& h : gChapters.headings) {
         std::string item(size_t(h.level - 1) * kIndentPerLevel, ' ');
-        item.append(reinterpret_cast<const char*>(gDocument.bytes + h.titleStart), h.titleLength);
+        item += headingTitle(gDocument.bytes, h);
         item += '\t' + std::to_string(uint64_t(h.offset) * 100 / length) + '%';
         SendMessageW(list, LB_ADDSTRING, 0, LPARAM(widenCp1251(item.data(), item.size()).c_str()));
     }

@@ -93,7 +93,9 @@ std::vector<std::string> headingsOf(const std::string& book)
         const uint32_t end = h.titleStart + h.titleLength;
         EXPECT_TRUE(text.bytes[end] == 0x0D || text.bytes[end] == 0x20);
         EXPECT_NE(text.bytes[end - 1], 0x20);
-        lines.push_back(std::to_string(h.level) + ' ' + utf8Of(text.bytes + h.titleStart, h.titleLength));
+        const std::string title = headingTitle(text.bytes, h);
+        lines.push_back(std::to_string(h.level) + ' ' +
+                        utf8Of(reinterpret_cast<const uint8_t*>(title.data()), uint32_t(title.size())));
     }
     return lines;
 }
@@ -369,6 +371,87 @@ II
 )",
      {}},
 
+    // Right under a heading, one short paragraph of prose; verse is a run
+    // of three short lines, the heading's among them.
+    {"AShortParagraphRightUnderAHeading",
+     R"(Глава 1
+    Утро.
+Потом мы долго шли вдоль реки, и солнце светило нам в спину всю дорогу.
+
+Глава 2. Ночь
+    Стемнело рано.
+
+    Ночью никто не спал, все сидели у костра и слушали, как шумит ветер.
+
+Пролог
+    Коротко.
+
+XIV
+    Тоже коротко.
+Но следом идёт длинный абзац без отступа, и он ничего не меняет в деле.
+
+ДАЛЬНЯЯ ДОРОГА
+    Дорога шла лесом.
+
+~50
+
+V
+    Мы шли по полю ночью,
+    И пели песни у костра.
+
+Глава 3
+    Шёл снег
+    И падал лёд
+)",
+     {"1 Глава 1", "1 Глава 2. Ночь", "1 Пролог", "2 XIV", "3 ДАЛЬНЯЯ ДОРОГА"}},
+
+    // After two empty lines the reflow keeps a heading's second line apart.
+    {"TwoLineHeadingsAfterTwoEmptyLines",
+     R"(Начало.
+
+
+Глава 1
+Дом у реки
+
+    Дом стоял на самом берегу.
+
+
+ГЛАВА 2
+ЗИМА
+    Зимой река замерзала, и мы ходили по льду на тот берег за дровами.
+
+
+Глава 3
+Возвращение домой после долгой дороги через леса, горы, широкие реки и болота
+
+    Длинный заголовок не заголовок.
+
+
+Глава 4
+Он вошёл,
+
+    Запятая в конце.
+
+
+Глава 5
+Короткая строка
+    Ещё одна
+    И ещё одна
+
+    Стихи.
+
+
+Пролог
+Ночь
+
+    Слово целой книги с названием без разделителя не заголовок.
+
+
+Глава шестая
+Конец
+)",
+     {"1 Глава 1 Дом у реки", "1 ГЛАВА 2 ЗИМА"}},
+
     {"NotHeadings",
      R"(Глава 1
 
@@ -470,6 +553,39 @@ TEST(Chapters, OffsetsCountLeadingSpacesAndTheTextStart)
     EXPECT_EQ(list.headings[1].titleStart, 27u);
     EXPECT_EQ(list.headings[1].titleLength, 7u);
     EXPECT_EQ(list.headings[1].kind, HeadingKind::Chapter);
+}
+
+// The text is read in blocks: wherever their edges fall, on a lone CR, a
+// CR LF or a heading, the same headings are found.
+TEST(Chapters, SameHeadingsWhereverTheBlocksFall)
+{
+    std::string prose;
+    while (prose.size() < 5000)
+        prose += "    Длинный абзац прозы, в котором есть\rодинокий CR и ничего больше не случается.\r\n";
+    const std::string book = cp1251FromUtf8(("Глава 1\r\n\r\n" + prose +
+                                             "Слово\r\r\n\r\nГлава 2\r\nДом\r\n    Коротко.\r\n" + prose +
+                                             "\r\n\r\n\r\nГЛАВА 3\r\nЗИМА\r\n\r\n" + prose +
+                                             "\r\nIV\r\n    Шёл снег,\r\n    И лёд.\r\n\r\nЭпилог\r\n\r\nКонец.\r")
+                                                .c_str());
+    const auto headings = [](const std::string& text) {
+        return findChapters(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())).headings;
+    };
+    const std::vector<Heading> alone = headings(book);
+    ASSERT_EQ(alone.size(), 4u);
+    EXPECT_EQ(alone[0].offset, 0u);
+    EXPECT_EQ(headingTitle(reinterpret_cast<const uint8_t*>(book.data()), alone[1]), cp1251FromUtf8("Глава 2 Дом"));
+    EXPECT_EQ(headingTitle(reinterpret_cast<const uint8_t*>(book.data()), alone[2]), cp1251FromUtf8("ГЛАВА 3 ЗИМА"));
+    EXPECT_EQ(alone[3].kind, HeadingKind::WholeBook);
+    for (uint32_t shift = 0; shift < 140; ++shift) {
+        const std::string before = std::string(shift + 1, 'a') + ".\r\n\r\n";
+        const std::vector<Heading> moved = headings(before + book);
+        ASSERT_EQ(moved.size(), alone.size()) << "shift " << shift;
+        for (size_t k = 0; k < alone.size(); ++k) {
+            EXPECT_EQ(moved[k].offset, alone[k].offset + before.size()) << "shift " << shift;
+            EXPECT_EQ(moved[k].titleLength, alone[k].titleLength) << "shift " << shift;
+            EXPECT_EQ(moved[k].level, alone[k].level) << "shift " << shift;
+        }
+    }
 }
 
 TEST(Chapters, EmptyAndHeadinglessTextsHaveNone)

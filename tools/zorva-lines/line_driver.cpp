@@ -356,8 +356,8 @@ int printChapters(const DocumentText& text, std::ostream& out, std::ostream& err
     std::string buffer;
     for (const Heading& heading : list.headings) {
         buffer += std::to_string(heading.offset) + ' ' + std::to_string(heading.level) + ' ';
-        for (uint32_t k = 0; k < heading.titleLength; ++k)
-            appendUtf8(buffer, text.bytes[heading.titleStart + k]);
+        for (const char c : headingTitle(text.bytes, heading))
+            appendUtf8(buffer, uint8_t(c));
         buffer += '\n';
     }
     out.write(buffer.data(), std::streamsize(buffer.size()));
