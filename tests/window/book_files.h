@@ -150,6 +150,8 @@ SavedSettings readSettings();
 std::string settingsBytes();
 // The record of a name and size, or null.
 const SavedRecord* findRecord(const SavedSettings& saved, const std::string& name, uint32_t size);
+// The record lives in `saved`: a temporary would leave it dangling.
+const SavedRecord* findRecord(SavedSettings&& saved, const std::string& name, uint32_t size) = delete;
 
 // Every book test starts as a first start would: no settings file, no
 // book, no recent list; the view 580 pixels wide and 20 lines high.

@@ -315,7 +315,8 @@ TEST_F(Bookmarking, TheyAreSavedInTheBooksRecordAndComeBackWithTheBook)
 
     zb::openByPath(path_);
     EXPECT_EQ(gBookmarks, (Bookmarks{5 * kLine, 30 * kLine, 90 * kLine}));
-    const zb::SavedRecord* other = zb::findRecord(zb::readSettings(), "other.txt", 50 * kLine);
+    const zb::SavedSettings reopened = zb::readSettings();
+    const zb::SavedRecord* other = zb::findRecord(reopened, "other.txt", 50 * kLine);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->extraCount, 0u) << "a book without bookmarks keeps its record as always";
 
@@ -329,7 +330,8 @@ TEST_F(Bookmarking, TheyAreSavedInTheBooksRecordAndComeBackWithTheBook)
     zb::command(IDM_BOOKMARKS);
     ASSERT_NE(driver.finish(), nullptr);
     openNew("third.txt", zb::sentenceLines(50, "Третья"));
-    record = zb::findRecord(zb::readSettings(), "marked.txt", kBookLines * kLine);
+    const zb::SavedSettings afterDelete = zb::readSettings();
+    record = zb::findRecord(afterDelete, "marked.txt", kBookLines * kLine);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->extras, (std::vector<uint32_t>{30 * kLine, 90 * kLine}));
 }

@@ -310,6 +310,34 @@ TEST_F(FindAll, NothingFoundGivesTheMessageOfF3AndNoList)
     EXPECT_FALSE(gFind.haveMatch);
 }
 
+// A letter Windows-1251 lacks is in no book: the message at once, no list
+// and no search ("ёжикам" is in the book, "ёжикам α" cannot be).
+using UnicodeFindAll = FindAll;
+TEST_F(UnicodeFindAll, ALetterOutsideWindows1251GivesTheMessageWithoutAList)
+{
+    zb::MessageBoxes boxes;
+    int lists = 0;
+    {
+        zb::Watcher query(kFindCaption, [&](HWND dialog) {
+            HWND box = GetDlgItem(dialog, IDC_FIND_TEXT);
+            SendMessageW(box, EM_SETSEL, 0, -1);
+            SendMessageW(box, WM_CLEAR, 0, 0);
+            zb::typeIntoWide(box, L"ёжикам α");
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+        });
+        zb::Watcher list(kListCaption, [&](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+        zb::command(IDM_FIND_ALL);
+        zw::pump();
+        EXPECT_EQ(query.finish(), 1);
+        lists = list.finish();
+    }
+    const std::vector<zb::Message> shown = boxes.finish();
+    EXPECT_EQ(lists, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].wideText, L"Текст не найден");
+    EXPECT_FALSE(gFind.haveMatch);
+}
+
 TEST_F(FindAll, RefusedWhileADialogIsUpAndNothingOnTheWelcomeText)
 {
     {
