@@ -4,3 +4,4 @@ AppState gApp;
 
 const char kProgramName[] = "Zorvaline";
 const char kMessageCaption[] = "Сообщение от Zorvaline";
+const wchar_t kMessageCaptionW[] = L"Сообщение от Zorvaline";

@@ -23,3 +23,4 @@ extern AppState gApp;
 
 extern const char kProgramName[];   // "Zorvaline"
 extern const char kMessageCaption[]; // caption of every message box
+extern const wchar_t kMessageCaptionW[];

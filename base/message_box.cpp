@@ -47,15 +47,30 @@ LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-int messageBox(HWND owner, const char* text, const char* caption, UINT type)
+namespace {
+
+template <typename Show>
+int centredBox(Show show)
 {
     const HWND main = gApp.mainWindow;
     if (main && IsWindowVisible(main) && !IsIconic(main) && !gBoxHook)
         gBoxHook = SetWindowsHookExA(WH_CBT, boxHook, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxA(owner, text, caption, type);
+    const int answer = show();
     if (gBoxHook) {
         UnhookWindowsHookEx(gBoxHook);
         gBoxHook = nullptr;
     }
     return answer;
+}
+
+} // namespace
+
+int messageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    return centredBox([&] { return MessageBoxA(owner, text, caption, type); });
+}
+
+int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    return centredBox([&] { return MessageBoxW(owner, text, caption, type); });
 }

@@ -8,3 +8,4 @@
 // (kept on its monitor's work area); where Windows puts it while there is
 // no main window on screen.
 int messageBox(HWND owner, const char* text, const char* caption, UINT type);
+int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -11,6 +11,7 @@
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/welcome.h"
+#include "shell/wide_path.h"
 #include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/find.h"
@@ -55,15 +56,21 @@ Incoming welcome()
     return incoming;
 }
 
+// The main window is still an ANSI window, whose WM_SETTEXT would pass the
+// title through the code page: the default procedure keeps it in UTF-16.
+void setWideTitle(const std::wstring& title)
+{
+    DefWindowProcW(gApp.mainWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+}
+
 void showTitle()
 {
     if (!gBook.bookLoaded) {
         setUntitledTitle();
         return;
     }
-    char title[16 + kPathBytes];
-    wsprintfA(title, "%s - %s", kProgramName, gBook.currentFileName);
-    SetWindowTextA(gApp.mainWindow, title);
+    // An archive's book is titled by its entry's name without folders.
+    setWideTitle(L"Zorvaline - " + lastNamePart(widePathOf(gBook.currentFileName)));
 }
 
 // Between UTF-8 and a single-byte encoding the text changes its length:

@@ -1,6 +1,7 @@
 #include "shell/single_copy.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "base/app.h"
 #include "shell/book.h"
@@ -146,14 +147,14 @@ void bringToFront(HWND window)
 
 // False when the running copy went away, or began to close, before it
 // took the book: this copy then waits for its turn again.
-bool handOver(HWND window, DWORD key, const char* bookPath)
+bool handOver(HWND window, DWORD key, const wchar_t* bookPath)
 {
     allowToFront(window);
     if (bookPath && bookPath[0]) {
         COPYDATASTRUCT data = {};
-        data.dwData = kOpenBookData;
-        data.cbData = DWORD(std::strlen(bookPath) + 1);
-        data.lpData = const_cast<char*>(bookPath);
+        data.dwData = kOpenBookText;
+        data.cbData = DWORD((std::wcslen(bookPath) + 1) * sizeof(wchar_t));
+        data.lpData = const_cast<wchar_t*>(bookPath);
         // No time limit: a copy busy with a long open takes the book once
         // it is done. The call comes back when that copy's thread ends.
         if (!SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) && !carriesMark(window, key))
@@ -165,7 +166,7 @@ bool handOver(HWND window, DWORD key, const char* bookPath)
 
 } // namespace
 
-StartTurn takeStartTurn(const char* bookPath)
+StartTurn takeStartTurn(const wchar_t* bookPath)
 {
     if (!gApp.settingsPath[0])
         return StartTurn::Run;
@@ -217,12 +218,22 @@ bool onCopyData(HWND window, const COPYDATASTRUCT* data)
 {
     if (!GetPropA(window, kSettingsProperty))
         return false;
-    if (!data || data->dwData != kOpenBookData || data->cbData == 0 || data->cbData > kPathBytes || !data->lpData)
+    if (!data || data->cbData == 0 || !data->lpData)
         return false;
-    const char* path = static_cast<const char*>(data->lpData);
-    if (std::memchr(path, 0, data->cbData) != path + data->cbData - 1)
-        return false;
-    requestOpen(path);
+    if (data->dwData == kOpenBookText) {
+        const auto* path = static_cast<const wchar_t*>(data->lpData);
+        const DWORD units = data->cbData / sizeof(wchar_t);
+        if (data->cbData % sizeof(wchar_t) != 0 || units > kWidePathMax || std::wmemchr(path, 0, units) != path + units - 1)
+            return false;
+        requestOpen(path);
+    } else {
+        if (data->dwData != kOpenBookData || data->cbData > kPathBytes)
+            return false;
+        const char* path = static_cast<const char*>(data->lpData);
+        if (std::memchr(path, 0, data->cbData) != path + data->cbData - 1)
+            return false;
+        requestOpen(path);
+    }
     bringToFront(window);
     return true;
 }
