@@ -42,11 +42,17 @@ Waiting gWaiting;
 // the folder was spelt. Never 0, which GetPropA returns for no property.
 DWORD settingsKey()
 {
-    char full[MAX_PATH + 1] = {};
-    const DWORD length = GetFullPathNameA(gApp.settingsPath, sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full)
-        std::strcpy(full, gApp.settingsPath);
-    CharUpperA(full);
+    wchar_t wide[1024] = {};
+    const DWORD length = GetFullPathNameW(gApp.settingsPathW, 1024, wide, nullptr);
+    if (length == 0 || length >= 1024)
+        std::wcscpy(wide, gApp.settingsPathW);
+    CharUpperW(wide);
+    // Hashed in the ANSI code page as earlier copies hash it; a path that
+    // code page cannot hold, in UTF-8.
+    char full[4096] = {};
+    BOOL lossy = FALSE;
+    if (!WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, full, sizeof full, nullptr, &lossy) || lossy)
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, full, sizeof full, nullptr, nullptr);
     DWORD hash = 2166136261u;
     for (const char* c = full; *c; ++c)
         hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
@@ -168,7 +174,7 @@ bool handOver(HWND window, DWORD key, const wchar_t* bookPath)
 
 StartTurn takeStartTurn(const wchar_t* bookPath)
 {
-    if (!gApp.settingsPath[0])
+    if (!gApp.settingsPathW[0])
         return StartTurn::Run;
     const DWORD key = settingsKey();
     char mutexName[32];
