@@ -18,6 +18,7 @@
 #include "shell/recent_menu.h"
 #include "shell/settings.h"
 #include "shell/single_copy.h"
+#include "tests/support/zip_writer.h"
 #include "tests/window/book_files.h"
 #include "tests/window/harness.h"
 #include "view/viewport.h"
@@ -177,6 +178,35 @@ TEST_F(UnicodeNames, ADropAndAnotherCopyHandTheWholeNameOver)
     EXPECT_EQ(zb::wideTitle(), handTitle);
     EXPECT_TRUE(zb::sameBytes(zb::documentText(), handed));
     EXPECT_EQ(std::string(gBook.currentPath), expectedStored(handPath));
+}
+
+TEST_F(UnicodeNames, AnArchivesEntryNamedInGreekKeepsItsNameInTheTitleKeyAndRecentList)
+{
+    const std::string text = zb::sentenceLines(40, "Омега1");
+    ZipFileSpec spec;
+    spec.name = u8"Ωμέγα.txt";
+    spec.data = text;
+    spec.flags = 0x800;
+    ZipPlan plan;
+    plan.files = {spec};
+    const std::wstring path = writeBook(L"архивы", L"полка.zip", writeZip(plan).bytes);
+    const std::wstring entry = zb::wideUtf8(u8"Ωμέγα.txt");
+
+    zb::MessageBoxes messages;
+    readCommandLine((L"\"" + path + L"\"").c_str());
+    EXPECT_TRUE(openStartBook());
+    EXPECT_TRUE(messages.finish().empty());
+    EXPECT_EQ(zb::wideTitle(), L"Zorvaline - " + entry);
+    EXPECT_TRUE(zb::sameBytes(zb::documentText(), text));
+    // The Windows-1251 archive name and the Greek entry make one marked key.
+    EXPECT_EQ(std::string(gBook.currentFileName), expectedStored(L"полка.zip\\" + entry));
+    EXPECT_EQ(std::string(gBook.currentPath), expectedStored(path + L"\\" + entry));
+
+    restart();
+    EXPECT_EQ(recentItemText(0), path + L"\\" + entry);
+    zb::command(IDM_RECENT_FIRST);
+    EXPECT_EQ(zb::wideTitle(), L"Zorvaline - " + entry);
+    EXPECT_TRUE(zb::sameBytes(zb::documentText(), text));
 }
 
 } // namespace
