@@ -6,8 +6,8 @@
 #include <cstdint>
 
 constexpr uint32_t kRecentSlots = 10;
-constexpr uint32_t kRecentSlotSize = 300;
-constexpr uint32_t kRecentPathMax = 255; // bytes, without the terminator
+constexpr uint32_t kRecentSlotSize = 2048;
+constexpr uint32_t kRecentPathMax = 2047; // bytes, without the terminator: a UTF-8 path and an entry name
 
 struct RecentFiles {
     uint32_t count; // 0 to kRecentSlots

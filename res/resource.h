@@ -9,6 +9,12 @@
 #define IDI_ABOUTICON           1
 #define IDS_OPEN_ERROR          634
 #define IDS_LAYOUT_MEMORY       635
+#define IDS_ARCHIVE_ERROR       636
+#define IDS_ARCHIVE_NO_BOOKS    637
+#define IDS_ZIP_ENCRYPTED       638
+#define IDS_ZIP_METHOD          639
+#define IDS_ZIP_MULTIPART       640
+#define IDS_ZIP_DAMAGED         641
 #define IDD_TOOLBAR             510
 #define IDD_GOTO                550
 #define IDC_GOTO_PERCENT        101
@@ -23,6 +29,8 @@
 #define IDD_FIND_ALL            600
 #define IDC_FIND_ALL_COUNT      101
 #define IDC_FIND_ALL_LIST       102
+#define IDD_ENTRY_CHOICE        610
+#define IDC_ENTRY_LIST          101
 #define IDD_ABOUT               540
 #define IDC_ABOUT_OK            101
 #define IDC_ABOUT_TEXT          102

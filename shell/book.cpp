@@ -9,11 +9,11 @@
 #include "base/message_box.h"
 #include "base/test_hooks.h"
 #include "base/wait_cursor.h"
-#include "engine/encoding_detect.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
+#include "shell/book_origin.h"
 #include "shell/book_swap.h"
-#include "shell/mapped_file_source.h"
+#include "shell/wide_path.h"
 #include "shell/settings.h"
 #include "shell/window_title.h"
 #include "view/document.h"
@@ -24,75 +24,17 @@ BookState gBook;
 
 namespace {
 
-// What an open or a re-encode asks of the import: the reader's encoding,
-// or, without one, the encoding found from the bytes when `find` is set,
-// else ANSI.
-struct EncodingRequest {
-    bool chosen;
-    TextEncoding encoding;
-    bool find;
-};
-
-// How the bytes are read. Under UTF-8 a file that the detection finds to be
-// UTF-16 without a mark is read as UTF-16; so the detection runs for that
-// too.
-ImportEncoding importEncodingFor(const EncodingRequest& request, BookSource& source, uint32_t size)
-{
-    if (!request.chosen && !request.find)
-        return {TextEncoding::Ansi, UnicodeForm::ByMark};
-    if (request.chosen && request.encoding != TextEncoding::Utf8)
-        return {request.encoding, UnicodeForm::ByMark};
-    const ImportEncoding found = importEncodingOf(detectEncoding(source, size));
-    if (!request.chosen)
-        return found;
-    return {TextEncoding::Utf8, found.encoding == TextEncoding::Utf8 ? found.form : UnicodeForm::ByMark};
-}
-
-// False for a file that cannot be read, or, with result.noMemory, when its
-// text cannot be had.
-bool importFile(HANDLE file, const EncodingRequest& request, ImportResult& result, TextEncoding& encoding)
-{
-    DWORD high = 0;
-    const DWORD size = GetFileSize(file, &high);
-    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
-        return false;
-    if (high != 0)
-        return false; // 4 GiB or more
-    if (size == 0) {
-        encoding = request.chosen ? request.encoding : TextEncoding::Ansi;
-        result = importText(nullptr, 0);
-        return result.ok;
-    }
-    // Read-only and without a name: a named mapping could be another
-    // program's object with another file in it.
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping)
-        return false;
-    MappedFileSource source(mapping);
-    const ImportEncoding how = importEncodingFor(request, source, size);
-    encoding = how.encoding;
-    result = importBook(source, size, how.encoding, how.form);
-    CloseHandle(mapping);
-    return result.ok;
-}
-
-HANDLE openBookFile(const char* path)
-{
-    // Read only, and sharing writing, so a book on a CD, a read-only file
-    // or one an editor has open still opens; the book is never written.
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // `noMemory` tells a book that would open with more memory from one that
-// cannot be read.
-bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book, bool& noMemory)
+// cannot be read; `zipError` an archive's entry that cannot be read.
+bool loadBook(BookOrigin& origin, const EncodingRequest& request, LoadedBook& book, bool& noMemory,
+              ZipError& zipError)
 {
     noMemory = true;
+    zipError = ZipError::None;
     if (testHook(TestHook::BookText))
         return false;
     ImportResult imported = {};
-    if (!importFile(file, request, imported, book.encoding)) {
+    if (!origin.import(request, imported, book.encoding, zipError)) {
         noMemory = imported.noMemory;
         return false;
     }
@@ -108,18 +50,6 @@ bool loadBook(HANDLE file, const EncodingRequest& request, LoadedBook& book, boo
     noMemory = false;
     book.text = imported.text;
     book.fileSize = imported.fileSize;
-    return true;
-}
-
-// The name part of a path as the title and the settings know the book.
-bool nameOf(const char* path, char (&name)[kPathBytes])
-{
-    char full[kPathBytes];
-    char* namePart = nullptr;
-    const DWORD length = GetFullPathNameA(path, sizeof full, full, &namePart);
-    if (length == 0 || length >= sizeof full)
-        return false;
-    std::strcpy(name, namePart ? namePart : "");
     return true;
 }
 
@@ -149,7 +79,7 @@ uint32_t choiceOf(TextEncoding encoding)
 // one goes first, and the new one is read into its room. Should that fail
 // too, the book is read again as it was, so the reader keeps it and only
 // the message tells; should even that fail, the welcome text comes.
-void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const EncodingRequest& asItWas)
+void readAgainInItsRoom(BookOrigin& origin, const EncodingRequest& wanted, const EncodingRequest& asItWas)
 {
     bool gotWanted = false;
     SwapRequest request;
@@ -158,8 +88,9 @@ void readAgainInItsRoom(HANDLE file, const EncodingRequest& wanted, const Encodi
     request.readInItsRoom = [&](Incoming& incoming) {
         const WaitCursor wait(gBook.bookFileSize);
         bool noMemory = false;
-        gotWanted = loadBook(file, wanted, incoming.book, noMemory);
-        if (!gotWanted && !loadBook(file, asItWas, incoming.book, noMemory))
+        ZipError zipError;
+        gotWanted = loadBook(origin, wanted, incoming.book, noMemory, zipError);
+        if (!gotWanted && !loadBook(origin, asItWas, incoming.book, noMemory, zipError))
             return false;
         incoming.path = gBook.currentPath;
         incoming.name = gBook.currentFileName;
@@ -205,57 +136,93 @@ void showOpenError()
     messageBox(gApp.mainWindow, text, kMessageCaption, MB_OK | MB_ICONHAND);
 }
 
-bool chooseBookFile(char (&path)[kPathBytes])
+bool chooseBookFile(std::wstring& path)
 {
-    std::strcpy(path, gBook.currentPath);
-    OPENFILENAMEA dialog = {};
+    wchar_t file[kWidePathMax] = {};
+    // An archive's book starts the dialog at the archive.
+    std::wstring start = widePathOf(gBook.currentPath);
+    if (gBook.bookLoaded && !start.empty() && GetFileAttributesW(start.c_str()) == INVALID_FILE_ATTRIBUTES)
+        start = start.substr(0, start.rfind(L'\\'));
+    if (start.size() < kWidePathMax)
+        start.copy(file, start.size());
+    OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = gApp.mainWindow;
-    dialog.lpstrFilter = "Текстовые файлы\0*.txt\0Любые файлы\0*.*\0";
+    dialog.lpstrFilter = L"Книги (*.txt, *.zip)\0*.txt;*.zip\0Текстовые файлы\0*.txt\0Любые файлы\0*.*\0";
     dialog.nFilterIndex = 1;
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = sizeof path;
-    dialog.lpstrTitle = "Открыть";
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = kWidePathMax;
+    dialog.lpstrTitle = L"Открыть";
     dialog.Flags = OFN_HIDEREADONLY;
-    return GetOpenFileNameA(&dialog) != 0;
+    if (!GetOpenFileNameW(&dialog))
+        return false;
+    path = file;
+    return true;
 }
 
 void openBook()
 {
-    char path[kPathBytes];
+    std::wstring path;
     if (chooseBookFile(path))
-        openBookAt(path);
+        openBookAt(path.c_str());
 }
 
-bool openBookAt(const char* path)
+namespace {
+
+void tellLoadFailure(ZipError zipError)
 {
-    char name[kPathBytes];
-    if (std::strlen(path) >= kPathBytes || !nameOf(path, name)) {
+    if (isArchiveReason(zipError))
+        showArchiveError(zipError);
+    else
+        showOpenError();
+}
+
+} // namespace
+
+bool openBookAt(const char* stored)
+{
+    return openBookAt(widePathOf(stored).c_str());
+}
+
+bool openBookAt(const wchar_t* path)
+{
+    if (!path || !path[0] || std::wcslen(path) >= kWidePathMax) {
         showOpenError();
         return false;
     }
-    HANDLE file = openBookFile(path);
-    if (file == INVALID_HANDLE_VALUE) {
+    BookOrigin origin;
+    switch (origin.open(path)) {
+    case BookOrigin::Outcome::Opened:
+        break;
+    case BookOrigin::Outcome::Told:
+        return false;
+    case BookOrigin::Outcome::Failed:
+        showOpenError();
+        return false;
+    }
+    const std::string stored = storedPathOf(origin.path());
+    const std::string name = storedPathOf(origin.keyName());
+    if (name.empty() || stored.size() >= kPathBytes || name.size() >= kPathBytes) {
         showOpenError();
         return false;
     }
     // The key's size is the file's real size, whatever the import makes of it.
-    const DWORD size = GetFileSize(file, nullptr);
-    const uint32_t choice = rememberedChoice(name, size);
+    const uint32_t size = origin.keySize();
+    const uint32_t choice = rememberedChoice(name.c_str(), size);
     LoadedBook book = {};
     bool loaded = false;
+    ZipError zipError = ZipError::None;
     {
         const WaitCursor wait(size);
         bool noMemory = false;
-        loaded = loadBook(file, openRequest(choice), book, noMemory);
+        loaded = loadBook(origin, openRequest(choice), book, noMemory, zipError);
     }
-    CloseHandle(file);
     if (!loaded) {
-        showOpenError();
+        tellLoadFailure(zipError);
         return false;
     }
 
-    Incoming incoming = {book, path, name, choice, Placement::Saved};
+    Incoming incoming = {book, stored.c_str(), name.c_str(), choice, Placement::Saved};
     SwapRequest request;
     request.ready = &incoming;
     request.saveLeaving = true;
@@ -275,32 +242,35 @@ void reencodeBook(TextEncoding encoding)
         gBook.currentEncoding = onScreen;
         showEncodingMarks();
     };
-    HANDLE file = gBook.bookLoaded ? openBookFile(gBook.currentPath) : INVALID_HANDLE_VALUE;
-    if (file == INVALID_HANDLE_VALUE) {
+    // An archive's book is read again from its entry, with no choice to make.
+    BookOrigin origin;
+    const BookOrigin::Outcome opened =
+        gBook.bookLoaded ? origin.open(widePathOf(gBook.currentPath)) : BookOrigin::Outcome::Failed;
+    if (opened != BookOrigin::Outcome::Opened) {
         markOnScreen();
-        showOpenError();
+        if (opened == BookOrigin::Outcome::Failed)
+            showOpenError();
         return;
     }
     LoadedBook book = {};
     bool loaded = false;
     bool noMemory = false;
-    const DWORD size = GetFileSize(file, nullptr);
+    ZipError zipError = ZipError::None;
+    const uint32_t size = origin.keySize();
     const EncodingRequest wanted = {true, encoding, false};
     {
         const WaitCursor wait(size);
-        loaded = loadBook(file, wanted, book, noMemory);
+        loaded = loadBook(origin, wanted, book, noMemory, zipError);
     }
     markOnScreen();
     // Only the file the book on screen was read from, as large as it was
     // then, is sure to be read again if the new text fails.
     if (!loaded && noMemory && size == gBook.bookFileSize) {
-        readAgainInItsRoom(file, wanted, {true, onScreen, false});
-        CloseHandle(file);
+        readAgainInItsRoom(origin, wanted, {true, onScreen, false});
         return;
     }
-    CloseHandle(file);
     if (!loaded) {
-        showOpenError();
+        tellLoadFailure(zipError);
         return;
     }
     Incoming incoming = {book, gBook.currentPath, gBook.currentFileName, choiceOf(encoding), Placement::Kept};

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/codepages.h"
 
-constexpr uint32_t kPathBytes = 256; // 255 characters and the terminator
+// A path or name as the program keeps it (persist/stored_names.h: Windows-1251,
+// or UTF-8 behind its mark) and its terminator: a long path in UTF-8 and an
+// archive's entry name behind it.
+constexpr uint32_t kPathBytes = 2048;
+// The longest path a road from outside hands in, in UTF-16 units.
+constexpr uint32_t kWidePathMax = 1024;
 
 struct BookState {
     char currentPath[kPathBytes];
@@ -23,12 +29,15 @@ struct BookState {
 extern BookState gBook;
 
 // The open dialog, starting at the book on screen; false when cancelled.
-bool chooseBookFile(char (&path)[kPathBytes]);
+bool chooseBookFile(std::wstring& path);
 // The open command: the dialog, then openBookAt.
 void openBook();
 // Opens the book at `path` in place of the one on screen; a book that
-// cannot be read gets the open error and leaves the screen as it was.
-bool openBookAt(const char* path);
+// cannot be read gets the open error and leaves the screen as it was. An
+// archive's path may be followed by a backslash and an entry's name.
+bool openBookAt(const wchar_t* path);
+// The same for a path as the program keeps it (the recent list).
+bool openBookAt(const char* stored);
 void reencodeBook(TextEncoding encoding);
 void showOpenError();
 // "Zorvaline - Без имени", the title while no book is open.

@@ -14,6 +14,7 @@
 #include "shell/welcome.h"
 #include "shell/window_title.h"
 #include "view/bookmarks.h"
+#include "shell/wide_path.h"
 #include "view/chapter_scan.h"
 #include "view/document.h"
 #include "view/find.h"
@@ -67,7 +68,8 @@ void showTitle()
         setUntitledTitle();
         return;
     }
-    showWindowTitle(widenAnsi(gBook.currentFileName));
+    // An archive's book is titled by its entry's name without folders.
+    showWindowTitle(lastNamePart(widePathOf(gBook.currentFileName)));
 }
 
 // Between UTF-8 and a single-byte encoding the text changes its length:

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 
 #include "base/modal_turn.h"
 
@@ -10,43 +10,63 @@ StartBook gStartBook;
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 } // namespace
 
-void readCommandLine(const char* arguments)
+const wchar_t* argumentsOf(const wchar_t* commandLine)
+{
+    if (!commandLine)
+        return nullptr;
+    const wchar_t* at = commandLine;
+    // The program's name, quoted or up to the first blank, as Windows
+    // itself cuts it off for WinMain.
+    if (*at == L'"') {
+        ++at;
+        while (*at && *at != L'"')
+            ++at;
+        if (*at == L'"')
+            ++at;
+    } else {
+        while (*at && !isBlank(*at))
+            ++at;
+    }
+    while (isBlank(*at))
+        ++at;
+    return at;
+}
+
+void readCommandLine(const wchar_t* arguments)
 {
     gStartBook = {};
     if (!arguments)
         return;
     while (isBlank(*arguments))
         ++arguments;
-    const char* end;
-    if (*arguments == '"') {
+    const wchar_t* end;
+    if (*arguments == L'"') {
         ++arguments;
-        end = std::strchr(arguments, '"');
+        end = std::wcschr(arguments, L'"');
         if (!end)
-            end = arguments + std::strlen(arguments);
+            end = arguments + std::wcslen(arguments);
     } else {
         // Unquoted, the whole line is the path: a name may hold spaces.
-        end = arguments + std::strlen(arguments);
+        end = arguments + std::wcslen(arguments);
         while (end > arguments && isBlank(end[-1]))
             --end;
     }
     if (end == arguments)
         return;
     gStartBook.given = true;
-    char given[MAX_PATH];
     const size_t length = size_t(end - arguments);
-    if (length >= sizeof given)
+    if (length >= kWidePathMax)
         return;
-    std::memcpy(given, arguments, length);
-    given[length] = '\0';
-    char full[kPathBytes];
-    const DWORD fullLength = GetFullPathNameA(given, sizeof full, full, nullptr);
-    if (fullLength == 0 || fullLength >= sizeof full)
+    const std::wstring given(arguments, length);
+    wchar_t full[kWidePathMax];
+    const DWORD fullLength = GetFullPathNameW(given.c_str(), kWidePathMax, full, nullptr);
+    if (fullLength == 0 || fullLength >= kWidePathMax)
         return;
-    std::strcpy(gStartBook.path, full);
+    gStartBook.path = full;
 }
 
 bool openStartBook()
@@ -54,5 +74,5 @@ bool openStartBook()
     if (!gStartBook.given)
         return false;
     const ModalTurn turn;
-    return turn.granted() && openBookAt(gStartBook.path);
+    return turn.granted() && openBookAt(gStartBook.path.c_str());
 }

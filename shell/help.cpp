@@ -11,7 +11,7 @@
 void openHelp()
 {
     // Beside the exe, whatever the current folder (the open dialog moves it).
-    const std::wstring path = widenAnsi(gApp.exeFolder) + L"\\Zorvaline.chm";
+    const std::wstring path = std::wstring(gApp.exeFolderW) + L"\\Zorvaline.chm";
     const HINSTANCE result = ShellExecuteW(gApp.mainWindow, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32)
         messageBox(gApp.mainWindow, L"Ошибка открытия справки", kMessageCaption, MB_OK | MB_ICONHAND);

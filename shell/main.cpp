@@ -7,11 +7,12 @@
 #include "shell/single_copy.h"
 #include "shell/startup.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    readCommandLine(arguments);
+    // In UTF-16, so a book named in any script reaches the program whole.
+    readCommandLine(argumentsOf(GetCommandLineW()));
     findProgramFiles();
-    switch (takeStartTurn(gStartBook.path)) {
+    switch (takeStartTurn(gStartBook.path.c_str())) {
     case StartTurn::Handed:
         return 0;
     case StartTurn::Refused:

@@ -62,7 +62,7 @@ bool guardedCopy(uint8_t* to, const uint8_t* from, uint32_t size)
 
 } // namespace
 
-MappedFileSource::MappedFileSource(HANDLE mapping) : mapping_(mapping)
+MappedFileSource::MappedFileSource(HANDLE mapping, uint64_t size) : mapping_(mapping), size_(size)
 {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
@@ -74,10 +74,17 @@ MappedFileSource::MappedFileSource(HANDLE mapping) : mapping_(mapping)
 
 bool MappedFileSource::read(uint32_t offset, uint32_t size, uint8_t* to)
 {
+    return read(uint64_t(offset), size, to);
+}
+
+bool MappedFileSource::read(uint64_t offset, uint32_t size, uint8_t* to)
+{
+    if (size == 0)
+        return true;
     // A view starts on the allocation granularity.
-    const uint32_t start = offset / granularity_ * granularity_;
-    const uint32_t lead = offset - start;
-    void* view = MapViewOfFile(mapping_, FILE_MAP_READ, 0, start, lead + size);
+    const uint64_t start = offset / granularity_ * granularity_;
+    const uint32_t lead = uint32_t(offset - start);
+    void* view = MapViewOfFile(mapping_, FILE_MAP_READ, DWORD(start >> 32), DWORD(start), lead + size);
     if (!view)
         return false;
     const bool copied = guardedCopy(to, static_cast<const uint8_t*>(view) + lead, size);

@@ -1,30 +1,34 @@
 #include "shell/pending_open.h"
 
-#include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "base/app.h"
 #include "base/messages.h"
 #include "base/modal_turn.h"
 #include "shell/book.h"
+#include "shell/wide_path.h"
 
 namespace {
 
 // Main thread only.
 bool gPending = false;
-char gPendingPath[kPathBytes];
+std::wstring gPendingPath;
 
 } // namespace
 
-void requestOpen(const char* path)
+void requestOpen(const wchar_t* path)
 {
-    const size_t length = std::strlen(path);
     // Too long for the program: kept as empty, which openBookAt refuses.
-    if (length < sizeof gPendingPath)
-        std::memcpy(gPendingPath, path, length + 1);
-    else
-        gPendingPath[0] = '\0';
+    const size_t length = std::wcslen(path);
+    gPendingPath = length < kWidePathMax ? std::wstring(path, length) : std::wstring();
     gPending = true;
     PostMessageW(gApp.mainWindow, UM_OPENPENDING, 0, 0);
+}
+
+void requestOpen(const char* stored)
+{
+    requestOpen(widePathOf(stored).c_str());
 }
 
 void openPending()
@@ -34,9 +38,8 @@ void openPending()
     const ModalTurn turn;
     if (!turn.granted())
         return;
-    char path[kPathBytes];
-    std::strcpy(path, gPendingPath);
+    const std::wstring path = gPendingPath;
     gPending = false;
-    openBookAt(path);
+    openBookAt(path.c_str());
     SetFocus(gApp.mainWindow);
 }

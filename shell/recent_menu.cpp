@@ -10,22 +10,24 @@
 #include "persist/recent_files.h"
 #include "res/resource.h"
 #include "shell/book.h"
+#include "shell/wide_path.h"
 
 namespace {
 
 constexpr int kFixedFileItems = 3; // Open, a separator, Exit
 
 // A menu takes "&" as the marker of an access letter: each is doubled so
-// the path shows as stored. A path of ampersands alone doubles in length.
-void menuTextOf(const char* path, char (&text)[2 * kRecentPathMax + 1])
+// the path shows as stored.
+std::wstring menuTextOf(uint32_t slot)
 {
-    uint32_t at = 0;
-    for (uint32_t k = 0; k < kRecentPathMax && path[k] != 0; ++k) {
-        if (path[k] == '&')
-            text[at++] = '&';
-        text[at++] = path[k];
+    const std::string stored(gRecentFiles.slots[slot], recentPathLength(gRecentFiles, slot));
+    std::wstring text;
+    for (wchar_t c : widePathOf(stored)) {
+        if (c == L'&')
+            text += L'&';
+        text += c;
     }
-    text[at] = 0;
+    return text;
 }
 
 void rebuildMenuSection()
@@ -46,11 +48,8 @@ void rebuildMenuSection()
         item.fMask = MIIM_ID | MIIM_TYPE;
         item.fType = MFT_STRING;
         item.wID = IDM_RECENT_FIRST + slot;
-        char text[2 * kRecentPathMax + 1];
-        menuTextOf(gRecentFiles.slots[slot], text);
-        // The stored path is in the code page the file calls gave it in.
-        std::wstring wide = widenAnsi(text);
-        item.dwTypeData = &wide[0];
+        std::wstring text = menuTextOf(slot);
+        item.dwTypeData = &text[0];
         InsertMenuItemW(fileMenu, UINT(GetMenuItemCount(fileMenu)), TRUE, &item);
     }
     DrawMenuBar(gApp.mainWindow);

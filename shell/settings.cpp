@@ -167,9 +167,9 @@ void applyFixedPart(const FixedSettings& fixed)
 
 HANDLE openSettingsFile(DWORD access, DWORD disposition)
 {
-    if (!gApp.settingsPath[0])
+    if (!gApp.settingsPathW[0])
         return INVALID_HANDLE_VALUE;
-    return CreateFileA(gApp.settingsPath, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+    return CreateFileW(gApp.settingsPathW, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
 }
 
@@ -248,13 +248,13 @@ Replace replaceSettingsFile(const std::vector<uint8_t>& content)
     std::vector<uint8_t> image;
     if (!imageAsWrittenOver(content, image))
         return Replace::NotPossible;
-    char tempPath[MAX_PATH];
-    if (!GetTempFileNameA(gApp.exeFolder, "zrv", 0, tempPath))
+    wchar_t tempPath[MAX_PATH];
+    if (!GetTempFileNameW(gApp.exeFolderW, L"zrv", 0, tempPath))
         return whenNoTemporaryFile(GetLastError());
-    HANDLE temp = CreateFileA(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE temp = CreateFileW(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        DeleteFileA(tempPath);
+        DeleteFileW(tempPath);
         return whenNoTemporaryFile(error);
     }
     const bool whole = writeWholeFile(temp, image) && FlushFileBuffers(temp);
@@ -262,12 +262,12 @@ Replace replaceSettingsFile(const std::vector<uint8_t>& content)
     if (!whole) {
         // The disk is full or failing: writing over the old file now could
         // stop half-way, so it keeps what it has until the next save.
-        DeleteFileA(tempPath);
+        DeleteFileW(tempPath);
         return Replace::Abandoned;
     }
-    if (MoveFileExA(tempPath, gApp.settingsPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExW(tempPath, gApp.settingsPathW, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Replace::Done;
-    DeleteFileA(tempPath);
+    DeleteFileW(tempPath);
     return Replace::NotPossible;
 }
 
@@ -339,13 +339,13 @@ void saveSettings()
     }
     const std::vector<uint8_t> content = buildSettingsFile(gSettingsFile, fixed, gRecentFiles);
 
-    if (!gApp.settingsPath[0])
+    if (!gApp.settingsPathW[0])
         return;
     // A file that is there but has not been read in this run (another
     // program held it at start) holds places, a list and a look that this
     // content, built from the built-in values, would replace; the next read
     // takes them up instead.
-    const DWORD attributes = GetFileAttributesA(gApp.settingsPath);
+    const DWORD attributes = GetFileAttributesW(gApp.settingsPathW);
     if (!gSettingsFile.headerApplied && attributes != INVALID_FILE_ATTRIBUTES)
         return;
     // The reader made the file read-only: it is neither written nor replaced

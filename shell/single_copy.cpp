@@ -10,9 +10,9 @@
 
 namespace {
 
-const char kWindowClass[] = "ZorvalineMain";
-const char kSettingsProperty[] = "ZorvalineSettings";
-const char kDialogClass[] = "#32770";
+const wchar_t kWindowClass[] = L"ZorvalineMain";
+const wchar_t kSettingsProperty[] = L"ZorvalineSettings";
+const wchar_t kDialogClass[] = L"#32770";
 
 // How long a start looks for the running copy's window before it says why
 // it waits; a copy that shuts down lets the mutex go long before that.
@@ -43,29 +43,35 @@ Waiting gWaiting;
 // the folder was spelt. Never 0, which GetPropA returns for no property.
 DWORD settingsKey()
 {
-    char full[MAX_PATH + 1] = {};
-    const DWORD length = GetFullPathNameA(gApp.settingsPath, sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full)
-        std::strcpy(full, gApp.settingsPath);
-    CharUpperA(full);
+    wchar_t wide[1024] = {};
+    const DWORD length = GetFullPathNameW(gApp.settingsPathW, 1024, wide, nullptr);
+    if (length == 0 || length >= 1024)
+        std::wcscpy(wide, gApp.settingsPathW);
+    CharUpperW(wide);
+    // Hashed in the ANSI code page as earlier copies hash it; a path that
+    // code page cannot hold, in UTF-8.
+    char full[4096] = {};
+    BOOL lossy = FALSE;
+    if (!WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, full, sizeof full, nullptr, &lossy) || lossy)
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, full, sizeof full, nullptr, nullptr);
     DWORD hash = 2166136261u;
     for (const char* c = full; *c; ++c)
         hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
     return hash | 1;
 }
 
-bool hasClass(HWND window, const char* wanted)
+bool hasClass(HWND window, const wchar_t* wanted)
 {
-    char name[32] = {};
-    GetClassNameA(window, name, sizeof name);
-    return std::strcmp(name, wanted) == 0;
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    return std::wcscmp(name, wanted) == 0;
 }
 
 // A closing copy takes the mark off first, so a book is never handed to it.
 bool carriesMark(HWND window, DWORD key)
 {
     return hasClass(window, kWindowClass) &&
-           DWORD(reinterpret_cast<ULONG_PTR>(GetPropA(window, kSettingsProperty))) == key;
+           DWORD(reinterpret_cast<ULONG_PTR>(GetPropW(window, kSettingsProperty))) == key;
 }
 
 BOOL CALLBACK matchWindow(HWND window, LPARAM param)
@@ -94,7 +100,7 @@ bool lookAgain(Waiting& waiting, DWORD waitMs)
 BOOL CALLBACK closeMessageBox(HWND window, LPARAM)
 {
     if (hasClass(window, kDialogClass))
-        PostMessageA(window, WM_CLOSE, 0, 0);
+        PostMessageW(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
 
@@ -108,8 +114,8 @@ VOID CALLBACK lookWhileTold(HWND, UINT, UINT_PTR, DWORD)
 // closes itself when the turn comes. False when the reader gave up.
 bool waitTold(Waiting& waiting)
 {
-    wchar_t text[sizeof kHeldText / sizeof(wchar_t) + sizeof gApp.settingsPath];
-    std::swprintf(text, sizeof text / sizeof(wchar_t), kHeldText, widenAnsi(gApp.settingsPath).c_str());
+    wchar_t text[sizeof kHeldText / sizeof(wchar_t) + sizeof gApp.settingsPathW / sizeof(wchar_t)];
+    std::swprintf(text, sizeof text / sizeof(wchar_t), kHeldText, gApp.settingsPathW);
     // The timer's calls come through the message box's own loop.
     const UINT_PTR timer = SetTimer(nullptr, 0, kLookMs, lookWhileTold);
     MessageBoxW(nullptr, text, kMessageCaption, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
@@ -132,7 +138,7 @@ void allowToFront(HWND window)
     // Not on Windows 95 or NT 4, where any program may come to the front.
     using Allow = BOOL(WINAPI*)(DWORD);
     const auto allow =
-        reinterpret_cast<Allow>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "AllowSetForegroundWindow")));
+        reinterpret_cast<Allow>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AllowSetForegroundWindow")));
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     if (allow)
@@ -148,17 +154,17 @@ void bringToFront(HWND window)
 
 // False when the running copy went away, or began to close, before it
 // took the book: this copy then waits for its turn again.
-bool handOver(HWND window, DWORD key, const char* bookPath)
+bool handOver(HWND window, DWORD key, const wchar_t* bookPath)
 {
     allowToFront(window);
     if (bookPath && bookPath[0]) {
         COPYDATASTRUCT data = {};
-        data.dwData = kOpenBookData;
-        data.cbData = DWORD(std::strlen(bookPath) + 1);
-        data.lpData = const_cast<char*>(bookPath);
+        data.dwData = kOpenBookText;
+        data.cbData = DWORD((std::wcslen(bookPath) + 1) * sizeof(wchar_t));
+        data.lpData = const_cast<wchar_t*>(bookPath);
         // No time limit: a copy busy with a long open takes the book once
         // it is done. The call comes back when that copy's thread ends.
-        if (!SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) && !carriesMark(window, key))
+        if (!SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) && !carriesMark(window, key))
             return false;
     }
     bringToFront(window);
@@ -167,15 +173,15 @@ bool handOver(HWND window, DWORD key, const char* bookPath)
 
 } // namespace
 
-StartTurn takeStartTurn(const char* bookPath)
+StartTurn takeStartTurn(const wchar_t* bookPath)
 {
-    if (!gApp.settingsPath[0])
+    if (!gApp.settingsPathW[0])
         return StartTurn::Run;
     const DWORD key = settingsKey();
-    char mutexName[32];
-    wsprintfA(mutexName, "Zorvaline-%08lX", key);
+    wchar_t mutexName[32];
+    std::swprintf(mutexName, 32, L"Zorvaline-%08lX", static_cast<unsigned long>(key));
     // Owned only when this call made it; an existing one is merely opened.
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexName);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, mutexName);
     if (!mutex)
         return StartTurn::Run;
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -211,20 +217,30 @@ void giveUpStartTurn()
 
 void markMainWindow(HWND window)
 {
-    SetPropA(window, kSettingsProperty, reinterpret_cast<HANDLE>(ULONG_PTR(settingsKey())));
+    SetPropW(window, kSettingsProperty, reinterpret_cast<HANDLE>(ULONG_PTR(settingsKey())));
     SetTimer(window, kLostDesktopTimer, kLostDesktopCheckMs, nullptr);
 }
 
 bool onCopyData(HWND window, const COPYDATASTRUCT* data)
 {
-    if (!GetPropA(window, kSettingsProperty))
+    if (!GetPropW(window, kSettingsProperty))
         return false;
-    if (!data || data->dwData != kOpenBookData || data->cbData == 0 || data->cbData > kPathBytes || !data->lpData)
+    if (!data || data->cbData == 0 || !data->lpData)
         return false;
-    const char* path = static_cast<const char*>(data->lpData);
-    if (std::memchr(path, 0, data->cbData) != path + data->cbData - 1)
-        return false;
-    requestOpen(path);
+    if (data->dwData == kOpenBookText) {
+        const auto* path = static_cast<const wchar_t*>(data->lpData);
+        const DWORD units = data->cbData / sizeof(wchar_t);
+        if (data->cbData % sizeof(wchar_t) != 0 || units > kWidePathMax || std::wmemchr(path, 0, units) != path + units - 1)
+            return false;
+        requestOpen(path);
+    } else {
+        if (data->dwData != kOpenBookData || data->cbData > kPathBytes)
+            return false;
+        const char* path = static_cast<const char*>(data->lpData);
+        if (std::memchr(path, 0, data->cbData) != path + data->cbData - 1)
+            return false;
+        requestOpen(path);
+    }
     bringToFront(window);
     return true;
 }
@@ -238,7 +254,7 @@ void onLostDesktopTimer(HWND window)
     if (GetWindowThreadProcessId(GetDesktopWindow(), nullptr) != 0)
         return;
     KillTimer(window, kLostDesktopTimer);
-    PostMessageA(window, WM_CLOSE, 0, 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
-void unmarkMainWindow(HWND window) { RemovePropA(window, kSettingsProperty); }
+void unmarkMainWindow(HWND window) { RemovePropW(window, kSettingsProperty); }

@@ -5,7 +5,8 @@
 #include <windows.h>
 
 // dwData of a WM_COPYDATA that carries a book's path to open.
-constexpr ULONG_PTR kOpenBookData = 0x5A4F4F50; // "ZOOP"
+constexpr ULONG_PTR kOpenBookData = 0x5A4F4F50; // "ZOOP": a Windows-1251 path, as earlier copies hand it
+constexpr ULONG_PTR kOpenBookText = 0x5A4F4F57; // "ZOOW": a UTF-16 path
 
 // The main window's timer that looks whether the desktop it lives on is gone.
 constexpr UINT_PTR kLostDesktopTimer = 3;
@@ -18,7 +19,7 @@ enum class StartTurn {
 
 // Called before the window is made. Waits while the running copy is busy
 // or shutting down; Refused only once the user was told why.
-StartTurn takeStartTurn(const char* bookPath);
+StartTurn takeStartTurn(const wchar_t* bookPath);
 // At shutdown, once the settings are saved: a copy waiting may start.
 void giveUpStartTurn();
 // Marks the main window as the copy of this settings file and starts the

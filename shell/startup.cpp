@@ -6,6 +6,8 @@
 #include <mmsystem.h>
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 
 #include "base/app.h"
 #include "base/wait_cursor.h"
@@ -17,31 +19,44 @@
 namespace {
 
 const wchar_t kMainClassName[] = L"ZorvalineMain";
-const char kSettingsFileName[] = "\\zorva.cfg";
+const wchar_t kSettingsFileName[] = L"\\zorva.cfg";
+
+// A narrow copy of a wide path, empty when it does not fit.
+template <size_t N>
+void narrowCopy(const wchar_t* wide, char (&to)[N])
+{
+    if (!WideCharToMultiByte(CP_ACP, 0, wide, -1, to, int(N), nullptr, nullptr))
+        to[0] = '\0';
+}
 
 void findExeFolder()
 {
-    char path[260] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    path[sizeof path - 1] = '\0';
-    char* slash = std::strrchr(path, '\\');
+    // In UTF-16, so zorva.cfg is found beside an exe in a folder named in any script.
+    wchar_t path[sizeof gApp.exeFolderW / sizeof(wchar_t)] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    if (length == 0 || length >= std::size(path))
+        path[0] = L'\0';
+    wchar_t* slash = std::wcsrchr(path, L'\\');
     if (slash)
-        *slash = '\0';
+        *slash = L'\0';
     else
-        path[0] = '\0';
-    std::strcpy(gApp.exeFolder, path);
+        path[0] = L'\0';
+    std::wcscpy(gApp.exeFolderW, path);
+    narrowCopy(gApp.exeFolderW, gApp.exeFolder);
 }
 
 void buildSettingsPath()
 {
     // A folder too long for the settings name leaves the path empty, so
     // nothing is read or written anywhere unexpected.
-    if (std::strlen(gApp.exeFolder) + sizeof kSettingsFileName > sizeof gApp.settingsPath) {
+    if (std::wcslen(gApp.exeFolderW) + std::size(kSettingsFileName) > std::size(gApp.settingsPath)) {
+        gApp.settingsPathW[0] = L'\0';
         gApp.settingsPath[0] = '\0';
         return;
     }
-    std::strcpy(gApp.settingsPath, gApp.exeFolder);
-    std::strcat(gApp.settingsPath, kSettingsFileName);
+    std::wcscpy(gApp.settingsPathW, gApp.exeFolderW);
+    std::wcscat(gApp.settingsPathW, kSettingsFileName);
+    narrowCopy(gApp.settingsPathW, gApp.settingsPath);
 }
 
 void readTimerCapabilities()

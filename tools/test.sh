@@ -118,6 +118,10 @@ blackbox_comfort() {
     tests/blackbox/comfort.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
 }
 
+blackbox_archives() {
+    tests/blackbox/archives.sh build/windows/shell/Zorvaline.exe "$root/build/wine"
+}
+
 package_run() {
     local zip
     zip=$(tools/package.sh | tail -n 1) || return 1
@@ -157,6 +161,7 @@ stage "black-box run: books from Explorer and a second copy" blackbox_explorer
 stage "black-box run: a 200 MB book minimised, restored, resized" blackbox_big_book
 stage "black-box run: a phrase found, F3, Ctrl+Z" blackbox_find
 stage "black-box run: F11, N, a start in full screen at night" blackbox_comfort
+stage "black-box run: a zip of books, its choice, a start at the same entry" blackbox_archives
 stage "release zip: contents and a start of its exe" package_run
 stage "fuzzing (20 s per target)" fuzz_short
 stage "benchmark build" bench_build

@@ -28,6 +28,7 @@ namespace {
 const char kWindowClass[] = "ZorvalineMain";
 const char kSettingsProperty[] = "ZorvalineSettings";
 constexpr ULONG_PTR kOpenBookData = 0x5A4F4F50;
+constexpr ULONG_PTR kOpenBookText = 0x5A4F4F57; // the path in UTF-16
 
 bool gHanded = false;
 
@@ -56,9 +57,18 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 {
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (data->dwData != kOpenBookData || !data->cbData)
+        if (!data->cbData)
             return FALSE;
-        std::printf("book %.*s\n", int(data->cbData - 1), static_cast<const char*>(data->lpData));
+        if (data->dwData == kOpenBookText) {
+            char path[4 * MAX_PATH] = {};
+            WideCharToMultiByte(CP_ACP, 0, static_cast<const wchar_t*>(data->lpData), -1, path, sizeof path - 1,
+                                nullptr, nullptr);
+            std::printf("book %s\n", path);
+        } else if (data->dwData == kOpenBookData) {
+            std::printf("book %.*s\n", int(data->cbData - 1), static_cast<const char*>(data->lpData));
+        } else {
+            return FALSE;
+        }
         std::fflush(stdout);
         gHanded = true;
         return TRUE;

@@ -35,9 +35,12 @@ Paths numbered(int count)
 }
 
 const std::string kLong = "C:\\books\\a rather long name.txt";
-const std::string kPath255(255, 'x');
-const std::string kPath256(256, 'y');
-const std::string kPath300(300, 'z');
+// The longest path a slot holds, one byte more, and more still; a path of
+// 300 bytes (a UTF-8 path or an archive's entry) fits now.
+const std::string kPathMax(kRecentPathMax, 'x');
+const std::string kPathOver(kRecentPathMax + 1, 'y');
+const std::string kPathFarOver(kRecentPathMax + 45, 'z');
+const std::string kPath300(300, 'w');
 
 struct FrontCase {
     const char* what;
@@ -79,9 +82,10 @@ const FrontCase kFrontCases[] = {
     {"a prefix of an entry", {"C:\\a.txt"}, "C:\\a.tx", true, {"C:\\a.tx", "C:\\a.txt"}},
     {"an entry extended", {"C:\\a.tx", "B.txt"}, "C:\\a.txt", true, {"C:\\a.txt", "C:\\a.tx", "B.txt"}},
     {"an empty path", {"A.txt", "B.txt"}, "", true, {"A.txt", "B.txt"}},
-    {"a path of 255 bytes", {"A.txt"}, kPath255, true, {kPath255, "A.txt"}},
-    {"a path of 256 bytes", {"A.txt"}, kPath256, false, {"A.txt"}},
-    {"a path of 300 bytes", {"A.txt", "B.txt"}, kPath300, false, {"A.txt", "B.txt"}},
+    {"a path of 300 bytes", {"A.txt"}, kPath300, true, {kPath300, "A.txt"}},
+    {"a path of the longest length", {"A.txt"}, kPathMax, true, {kPathMax, "A.txt"}},
+    {"a path one byte longer", {"A.txt"}, kPathOver, false, {"A.txt"}},
+    {"a path far longer", {"A.txt", "B.txt"}, kPathFarOver, false, {"A.txt", "B.txt"}},
 };
 
 TEST(RecentFiles, BringToFrontFollowsTheRulesOfTheList)

@@ -135,6 +135,30 @@ std::string recode(const std::string& text, UINT from, UINT to)
     return out;
 }
 
+std::wstring wide(const std::string& cp1251)
+{
+    std::wstring out(cp1251.size(), L'\0');
+    const int n = MultiByteToWideChar(1251, 0, cp1251.data(), int(cp1251.size()), &out[0], int(out.size()));
+    out.resize(size_t(n < 0 ? 0 : n));
+    return out;
+}
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out(text.size() * 2, '\0');
+    const int n = WideCharToMultiByte(1251, 0, text.data(), int(text.size()), &out[0], int(out.size()), nullptr, nullptr);
+    out.resize(size_t(n < 0 ? 0 : n));
+    return out;
+}
+
+std::wstring wideUtf8(const char* utf8)
+{
+    std::wstring out(std::strlen(utf8), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, int(out.size()), &out[0], int(out.size()));
+    out.resize(size_t(n < 0 ? 0 : n));
+    return out;
+}
+
 std::string sentenceLines(int n, const char* word)
 {
     EXPECT_EQ(std::strlen(word), 6u);
@@ -165,6 +189,15 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 std::string title()
 {
     return zd::windowText(gApp.mainWindow);
+}
+
+std::wstring wideTitle()
+{
+    // What the caption shows, read without a message that an ANSI window
+    // would answer through the code page.
+    wchar_t text[512] = {};
+    InternalGetWindowText(gApp.mainWindow, text, 512);
+    return text;
 }
 
 std::string documentText()

@@ -42,6 +42,10 @@ bool setFileSize(const std::string& path, uint64_t size);
 // A text in one code page re-written in another (866, 20866 for KOI8-R,
 // 1251), by the system's own tables.
 std::string recode(const std::string& text, UINT from, UINT to);
+// Windows-1251 text and UTF-16, both ways; UTF-8 source literals to UTF-16.
+std::wstring wide(const std::string& cp1251);
+std::string narrow(const std::wstring& text);
+std::wstring wideUtf8(const char* utf8);
 inline std::string fromCp1251(const std::string& text, UINT codePage)
 {
     return recode(text, 1251, codePage);
@@ -59,6 +63,7 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 
 // What the window system shows for the book on screen.
 std::string title();
+std::wstring wideTitle();
 std::string documentText();
 bool encodingChecked(int position); // 0 ANSI, 1 ASCII, 2 KOI8R, 3 UTF-8, 5 the find option
 

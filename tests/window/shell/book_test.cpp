@@ -213,7 +213,7 @@ TEST_F(Book, OpensTheFileTypedIntoTheOpenDialog)
     }
     // The second time the dialog started from the book on screen.
     EXPECT_NE(startedWith.find("Первая.txt"), std::string::npos) << startedWith;
-    EXPECT_EQ(types, (std::vector<std::string>{"Текстовые файлы", "Любые файлы"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"Книги (*.txt, *.zip)", "Текстовые файлы", "Любые файлы"}));
     EXPECT_EQ(typeChosen, 0);
     EXPECT_FALSE(readOnlyBoxShown);
 }

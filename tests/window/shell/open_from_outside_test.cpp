@@ -221,16 +221,16 @@ TEST_F(OpenFromOutside, CommandLineNamesOneBookQuotedOrNot)
         {"unquoted with spaces", "  C:\\Книги\\моя книга.txt \t", true, "C:\\Книги\\моя книга.txt"},
         {"relative", "книга.txt", true, here + "книга.txt"},
         {"relative in a folder", "\"под папка\\..\\книга.txt\"", true, here + "книга.txt"},
-        {"too long", "C:\\" + std::string(300, 'x'), true, ""},
+        {"too long", "C:\\" + std::string(kWidePathMax, 'x'), true, ""},
         {"none", "", false, ""},
         {"blanks", "  \t ", false, ""},
         {"empty quotes", "\"\"", false, ""},
     };
     for (const Given& c : cases) {
         SCOPED_TRACE(c.name);
-        readCommandLine(c.arguments.c_str());
+        readCommandLine(zb::wide(c.arguments).c_str());
         EXPECT_EQ(gStartBook.given, c.given);
-        EXPECT_EQ(std::string(gStartBook.path), c.path);
+        EXPECT_EQ(zb::narrow(gStartBook.path), c.path);
     }
     readCommandLine(nullptr);
 }
@@ -240,7 +240,7 @@ TEST_F(OpenFromOutside, StartBookOpensOrGetsTheOpenError)
     const std::string book = zb::sentenceLines(300, "Первая");
     const std::string path = folder_.path("старт.txt");
     zb::writeFile(path, book);
-    readCommandLine(("\"" + path + "\"").c_str());
+    readCommandLine(zb::wide("\"" + path + "\"").c_str());
     {
         zb::MessageBoxes messages;
         EXPECT_TRUE(openStartBook());
@@ -249,14 +249,14 @@ TEST_F(OpenFromOutside, StartBookOpensOrGetsTheOpenError)
     EXPECT_EQ(zb::title(), "Zorvaline - старт.txt");
     EXPECT_TRUE(zb::sameBytes(zb::documentText(), book));
 
-    readCommandLine(folder_.path("нет такого.txt").c_str());
+    readCommandLine(zb::wide(folder_.path("нет такого.txt")).c_str());
     {
         zb::MessageBoxes messages;
         EXPECT_FALSE(openStartBook()) << "the start goes on as without a path";
         zb::expectOpenError(messages.finish());
     }
     EXPECT_EQ(zb::title(), "Zorvaline - старт.txt");
-    readCommandLine("");
+    readCommandLine(L"");
     EXPECT_FALSE(openStartBook());
 }
 

@@ -1,0 +1,121 @@
+#include "persist/stored_names.h"
+
+#include <cstdint>
+
+#include "engine/codepages.h"
+
+namespace {
+
+// The Windows-1251 byte of a UTF-16 unit, or false when that code page has
+// no byte for it (a lossy best fit would turn "café" into "cafe").
+bool cp1251Of(char16_t unit, char& byte)
+{
+    if (unit < 0x80) {
+        byte = char(unit);
+        return true;
+    }
+    // The code page leaves 98 unassigned; Windows reads it as U+0098.
+    const uint8_t found = unit == 0x98 ? 0x98 : cp1251ByteOf(unit);
+    if (found < 0x80 || (found != 0x98 && kCp1251Upper[found - 0x80] != unit))
+        return false;
+    byte = char(found);
+    return true;
+}
+
+void appendCodePoint(std::string& out, uint32_t cp)
+{
+    if (cp < 0x10000) {
+        appendUtf8(out, cp);
+        return;
+    }
+    out += char(0xF0 | cp >> 18);
+    out += char(0x80 | (cp >> 12 & 0x3F));
+    out += char(0x80 | (cp >> 6 & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+}
+
+void appendUnit(std::u16string& out, uint32_t cp)
+{
+    if (cp < 0x10000) {
+        out += char16_t(cp);
+        return;
+    }
+    cp -= 0x10000;
+    out += char16_t(0xD800 | cp >> 10);
+    out += char16_t(0xDC00 | (cp & 0x3FF));
+}
+
+} // namespace
+
+std::string utf8FromUtf16(const std::u16string& text)
+{
+    std::string out;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char16_t unit = text[k];
+        if (unit >= 0xD800 && unit < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000) {
+            appendCodePoint(out, 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(text[k + 1]) - 0xDC00));
+            ++k;
+        } else {
+            appendCodePoint(out, unit);
+        }
+    }
+    return out;
+}
+
+std::u16string utf16FromUtf8(const std::string& utf8)
+{
+    std::u16string out;
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const uint8_t lead = *p;
+        int more = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
+                               : lead >= 0xF0 && lead < 0xF5                         ? 3
+                                                                                     : -1;
+        uint32_t cp = more == 0 ? lead : more == 1 ? lead & 0x1F : more == 2 ? lead & 0x0F : lead & 0x07;
+        bool ok = more >= 0 && end - p > more;
+        for (int k = 1; ok && k <= more; ++k) {
+            ok = (p[k] & 0xC0) == 0x80;
+            cp = cp << 6 | (p[k] & 0x3F);
+        }
+        ok = ok && !(more == 2 && cp < 0x800) && !(more == 3 && (cp < 0x10000 || cp > 0x10FFFF));
+        if (!ok) {
+            out += char16_t(0xFFFD);
+            ++p;
+            continue;
+        }
+        appendUnit(out, cp);
+        p += 1 + more;
+    }
+    return out;
+}
+
+std::string storedNameOf(const std::u16string& name)
+{
+    std::string bytes(name.size(), '\0');
+    // A name that began with a control byte would read as the mark.
+    if (!name.empty() && name[0] < 0x20)
+        return kUtf8NameMark + utf8FromUtf16(name);
+    for (size_t k = 0; k < name.size(); ++k) {
+        if (!cp1251Of(name[k], bytes[k]))
+            return kUtf8NameMark + utf8FromUtf16(name);
+    }
+    return bytes;
+}
+
+std::u16string nameFromStored(const char* bytes, size_t length)
+{
+    if (length > 0 && bytes[0] == kUtf8NameMark)
+        return utf16FromUtf8(std::string(bytes + 1, length - 1));
+    std::u16string out(length, u'\0');
+    for (size_t k = 0; k < length; ++k) {
+        const auto byte = uint8_t(bytes[k]);
+        out[k] = byte < 0x80 || byte == 0x98 ? char16_t(byte) : char16_t(kCp1251Upper[byte - 0x80]);
+    }
+    return out;
+}
+
+std::u16string nameFromStored(const std::string& bytes)
+{
+    return nameFromStored(bytes.data(), bytes.size());
+}
