@@ -119,7 +119,7 @@ void take(Incoming& incoming, TextEncoding oldEncoding, uint32_t oldLength)
         break;
     }
     placeReadingPosition();
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     scanChaptersAfterPaint(gBook.bookLoaded);
 }
 

@@ -5,6 +5,7 @@
 
 #include "autoscroll/autoscroll_state.h"
 #include "base/app.h"
+#include "base/dpi.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
 #include "shell/settings.h"
@@ -20,6 +21,7 @@ FullScreenState gFullScreen;
 namespace {
 
 const char kStripClassName[] = "ZorvalineStrip";
+// At 96 DPI, scaled to the window's.
 constexpr int kStripPadding = 2;
 constexpr int kStripTextX = 5;
 
@@ -76,7 +78,7 @@ void paintStrip(HWND strip)
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, gFont.textColor);
-    TextOutA(dc, kStripTextX, kStripPadding, gFullScreen.stripText, int(std::strlen(gFullScreen.stripText)));
+    TextOutA(dc, scaled(kStripTextX), scaled(kStripPadding), gFullScreen.stripText, int(std::strlen(gFullScreen.stripText)));
     SelectObject(dc, previous);
     EndPaint(strip, &ps);
 }
@@ -100,7 +102,7 @@ int stripHeight()
     GetTextMetricsA(dc, &metrics);
     SelectObject(dc, previous);
     ReleaseDC(gResize.statusStrip, dc);
-    return int(metrics.tmHeight) + 2 * kStripPadding;
+    return int(metrics.tmHeight) + 2 * scaled(kStripPadding);
 }
 
 RECT monitorRect()
@@ -166,7 +168,7 @@ void fullScreenColumnChanged()
         return;
     {
         MainThreadPaintHold hold;
-        gViewport.firstLineY = kTopMargin;
+        gViewport.firstLineY = topMargin();
         relayout();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
@@ -271,4 +273,14 @@ bool onFullScreenSetCursor()
         return false;
     SetCursor(nullptr);
     return true;
+}
+
+void fitFullScreenToMonitor()
+{
+    if (!gFullScreen.on)
+        return;
+    gResize.stripHeight = stripHeight();
+    const RECT screen = monitorRect();
+    SetWindowPos(gApp.mainWindow, nullptr, screen.left, screen.top, screen.right - screen.left,
+                 screen.bottom - screen.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
