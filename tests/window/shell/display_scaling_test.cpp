@@ -3,9 +3,11 @@
 // names the DPI in ZORVA_EXPECT_DPI), WM_DPICHANGED sent as Windows would,
 // the toolbar pictures enlarged, and the settings file in 96-DPI units.
 #include <windows.h>
+#include <dlgs.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -18,6 +20,7 @@
 #include "shell/button_picture.h"
 #include "shell/settings.h"
 #include "tests/window/book_files.h"
+#include "tests/window/dialog_support.h"
 #include "tests/window/harness.h"
 #include "view/font.h"
 #include "view/resize.h"
@@ -135,6 +138,14 @@ TEST_F(DpiWindow, ThePrefixRunsAtTheDpiNamedAndTheWindowTookIt)
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(gApp.dpi, expectedDpi());
     EXPECT_EQ(windowDpi(gApp.mainWindow), expectedDpi());
+}
+
+TEST_F(DpiWindow, AFirstStartOpensTheWindowAt600By300In96DpiUnits)
+{
+    // No bigger than the system lets a window be (at 192 DPI, than the desktop).
+    const RECT& r = zw::startState().window;
+    EXPECT_EQ(r.right - r.left, std::min(MulDiv(600, int(scale_->dpi), 96), GetSystemMetrics(SM_CXMAXTRACK)));
+    EXPECT_EQ(r.bottom - r.top, std::min(MulDiv(300, int(scale_->dpi), 96), GetSystemMetrics(SM_CYMAXTRACK)));
 }
 
 TEST_F(DpiWindow, EverySizeInPixelsIsScaledFromItsSizeAt96Dpi)
@@ -305,6 +316,26 @@ TEST_F(DpiWindow, AFontStepStoresTheListedSizeAt96DpiAndDrawsItScaled)
     zb::command(IDM_ACCEL_FONT_SMALLER);
     EXPECT_EQ(std::memcmp(&gFont.description, &before, sizeof before), 0);
     EXPECT_EQ(fontHeight(), scale_->fontHeight);
+}
+
+TEST_F(DpiWindow, TheFontDialogShowsTheSizeDrawnAndItsChoiceIsStoredAt96Dpi)
+{
+    openNew("диалог.txt", zw::paragraphs(40, 12));
+    useFont16();
+    char shownSize[16] = {};
+    bool chosen = false;
+    zw::DialogWatcher watcher("Шрифт", IDOK, [&](HWND dialog) {
+        GetDlgItemTextA(dialog, cmb3, shownSize, sizeof shownSize);
+        chosen = zd::chooseInCombo(dialog, cmb1, "Liberation Sans") && zd::chooseInCombo(dialog, cmb3, "18");
+    });
+    PostMessageW(gApp.mainWindow, WM_COMMAND, IDM_FONT, 0);
+    zw::pump();
+    ASSERT_NE(watcher.finish(), nullptr);
+    ASSERT_TRUE(chosen) << "no Liberation Sans at 18 points in the font dialog";
+    zw::pump();
+    EXPECT_STREQ(shownSize, "12") << "16 px at 96 DPI are 12 points at every DPI";
+    EXPECT_EQ(gFont.description.lfHeight, -24) << "18 points at 96 DPI";
+    EXPECT_EQ(fontHeight(), MulDiv(24, int(scale_->dpi), 96));
 }
 
 TEST_F(DpiWindow, AFreshFontIsItsOwnHeightAt96DpiScaled)
