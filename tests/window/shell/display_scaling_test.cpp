@@ -18,6 +18,7 @@
 #include "base/dpi.h"
 #include "res/resource.h"
 #include "shell/button_picture.h"
+#include "shell/full_screen.h"
 #include "shell/settings.h"
 #include "tests/window/book_files.h"
 #include "tests/window/dialog_support.h"
@@ -343,7 +344,7 @@ TEST_F(DpiWindow, AFreshFontIsItsOwnHeightAt96DpiScaled)
     setDefaultFontDescription();
     recreateFont();
     // Height 0 is the mapper's own height, the same at every DPI here
-    // (Liberation Sans, 8 x 16 for "0" at 96 DPI).
+    // (Liberation Sans, 8 x 16 for "0").
     LOGFONTA lf = gFont.description;
     HFONT own = CreateFontIndirectA(&lf);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -354,6 +355,9 @@ TEST_F(DpiWindow, AFreshFontIsItsOwnHeightAt96DpiScaled)
     DeleteDC(dc);
     DeleteObject(own);
     const int at96 = metrics.tmHeight - metrics.tmInternalLeading;
+    // Measured at 96 DPI: were the mapper to scale height 0 itself, the
+    // view's font would be scaled twice.
+    ASSERT_EQ(at96, 14) << "height 0 is no longer Liberation Sans's own 14 px here";
     EXPECT_EQ(gFont.description.lfHeight, 0) << "the description stays as the file gave it";
     if (scale_->dpi == 96) {
         EXPECT_EQ(fontHeight(), 0) << "made as today";
@@ -408,6 +412,33 @@ TEST_F(DpiWindow, ADpiChangeRemakesFontPanelAndMetricsWithTheReadingLineOnTop)
     EXPECT_EQ(zw::rectIn(gApp.panel, gApp.mainWindow).bottom, scale_->panelHeight);
     EXPECT_EQ(fontHeight(), scale_->fontHeight);
     EXPECT_EQ(gViewport.topLine.load(), lineHolding(readingThere));
+}
+
+TEST_F(DpiWindow, InFullScreenADpiChangeKeepsTheWholeMonitorAndScalesTheStrip)
+{
+    openNew("экран.txt", zw::paragraphs(100, 12));
+    zb::command(IDM_FULLSCREEN);
+    ASSERT_TRUE(gFullScreen.on);
+    RECT screen = {};
+    GetWindowRect(gApp.mainWindow, &screen);
+    const int strip = gResize.stripHeight;
+    const UINT from = gApp.dpi;
+    const UINT to = from == 96 ? 192 : 96;
+    RECT suggested = {10, 10, 500, 400};
+    SendMessageW(gApp.mainWindow, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+    zw::pump();
+    RECT now = {};
+    GetWindowRect(gApp.mainWindow, &now);
+    EXPECT_EQ(now, screen) << "the monitor, not the rectangle suggested for a window";
+    EXPECT_EQ(gResize.stripHeight, strip - 2 * MulDiv(2, int(from), 96) + 2 * MulDiv(2, int(to), 96))
+        << "its padding scaled";
+    EXPECT_EQ(zw::rectIn(gResize.statusStrip, gApp.mainWindow).top, zw::rectIn(gApp.view, gApp.mainWindow).bottom);
+    EXPECT_EQ(zw::rectIn(gResize.statusStrip, gApp.mainWindow).bottom, screen.bottom - screen.top);
+    SendMessageW(gApp.mainWindow, WM_DPICHANGED, MAKEWPARAM(from, from), reinterpret_cast<LPARAM>(&suggested));
+    zw::pump();
+    EXPECT_EQ(gResize.stripHeight, strip);
+    zb::command(IDM_FULLSCREEN);
+    EXPECT_FALSE(gFullScreen.on);
 }
 
 // A small picture whose every pixel can be checked by eye.
