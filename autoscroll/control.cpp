@@ -132,7 +132,7 @@ void setUpMode(ScrollMode mode)
 {
     if (mode == ScrollMode::Smooth)
         return;
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     keepWaveInStep();
     InvalidateRect(gApp.view, nullptr, FALSE);
     gAutoScroll.actionCountdown = 1;

@@ -6,6 +6,7 @@
 #include "autoscroll/autoscroll_state.h"
 #include "autoscroll/control.h"
 #include "base/app.h"
+#include "base/dpi.h"
 #include "view/font.h"
 #include "view/paint_guard.h"
 #include "view/viewport.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+// At 96 DPI, scaled to the window's.
 constexpr int kFrameInset = 3;
 constexpr int kFramePen = 2;
 constexpr DWORD kFrameShowMs = 1000;
@@ -22,16 +24,17 @@ void fillFramePolyline()
 {
     const int32_t width = int32_t(gViewport.viewWidth);
     const int32_t bottom = gAutoScroll.frameTop + int32_t(gAutoScroll.halfLines * gViewport.lineHeight);
-    gAutoScroll.framePolyline[0] = {kFrameInset, gAutoScroll.frameTop};
-    gAutoScroll.framePolyline[1] = {width - kFrameInset, gAutoScroll.frameTop};
-    gAutoScroll.framePolyline[2] = {width - kFrameInset, bottom};
-    gAutoScroll.framePolyline[3] = {kFrameInset, bottom};
-    gAutoScroll.framePolyline[4] = {kFrameInset, gAutoScroll.frameTop};
+    const int32_t inset = scaled(kFrameInset);
+    gAutoScroll.framePolyline[0] = {inset, gAutoScroll.frameTop};
+    gAutoScroll.framePolyline[1] = {width - inset, gAutoScroll.frameTop};
+    gAutoScroll.framePolyline[2] = {width - inset, bottom};
+    gAutoScroll.framePolyline[3] = {inset, bottom};
+    gAutoScroll.framePolyline[4] = {inset, gAutoScroll.frameTop};
 }
 
 void drawFrame(HDC dc, COLORREF colour)
 {
-    HPEN pen = CreatePen(PS_SOLID, kFramePen, colour);
+    HPEN pen = CreatePen(PS_SOLID, scaled(kFramePen), colour);
     HGDIOBJ previous = SelectObject(dc, pen);
     POINT points[5];
     for (int k = 0; k < 5; ++k)
@@ -128,7 +131,7 @@ LRESULT onFrameShow(LPARAM cycle)
         return 1;
     gAutoScroll.frameShowPending = true;
     gAutoScroll.halfLines = gViewport.visibleLines / 2;
-    gAutoScroll.frameTop = int32_t(gAutoScroll.halfLines * gViewport.lineHeight) + kTopMargin;
+    gAutoScroll.frameTop = int32_t(gAutoScroll.halfLines * gViewport.lineHeight) + topMargin();
     fillFramePolyline();
     InvalidateRect(gApp.view, nullptr, FALSE);
     return 1;
@@ -152,7 +155,7 @@ LRESULT onHalfShift(WPARAM lines, LPARAM cycle)
         haltAutoScroll();
     } else {
         gAutoScroll.halfLines = gViewport.visibleLines / 2;
-        gViewport.firstLineY = kTopMargin;
+        gViewport.firstLineY = topMargin();
         gViewport.topLine = gViewport.topLine + uint32_t(lines);
         gAutoScroll.frameTop -= int32_t(uint32_t(lines) * gViewport.lineHeight);
         fillFramePolyline();

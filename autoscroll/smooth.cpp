@@ -90,7 +90,7 @@ void smoothTick()
         const uint32_t top = gViewport.topLine;
         testHook(TestHook::SmoothLineAdvance);
         gViewport.topLine = top + 1;
-        gViewport.firstLineY = kTopMargin;
+        gViewport.firstLineY = topMargin();
         SendMessageW(gApp.mainWindow, UM_SYNCVIEW, 0, 0);
     }
 

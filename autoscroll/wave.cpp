@@ -6,6 +6,7 @@
 #include "autoscroll/autoscroll_state.h"
 #include "autoscroll/control.h"
 #include "base/app.h"
+#include "base/dpi.h"
 #include "view/document.h"
 #include "view/font.h"
 #include "view/night_page.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
+// At 96 DPI, scaled to the window's.
 constexpr int kSeparatorInset = 3;
+constexpr int kSeparatorPen = 1;
 
 // Drawn, or wiped in the background colour when `shown` is false.
 void drawSeparator(bool shown)
@@ -24,7 +27,7 @@ void drawSeparator(bool shown)
     if (!shown && !gAutoScroll.separatorShown)
         return;
     gAutoScroll.separatorShown = shown;
-    HPEN pen = CreatePen(PS_SOLID, 1, shown ? separatorColour() : gFont.backgroundColor);
+    HPEN pen = CreatePen(PS_SOLID, scaled(kSeparatorPen), shown ? separatorColour() : gFont.backgroundColor);
     HGDIOBJ previous = SelectObject(gFont.viewDc, pen);
     const POINT points[2] = {{gAutoScroll.waveSeparator[0].x, gAutoScroll.waveSeparator[0].y},
                              {gAutoScroll.waveSeparator[1].x, gAutoScroll.waveSeparator[1].y}};
@@ -37,8 +40,9 @@ void moveSeparator(int y)
 {
     drawSeparator(false);
     const int width = int(gViewport.viewWidth);
-    gAutoScroll.waveSeparator[0] = {kSeparatorInset, y};
-    gAutoScroll.waveSeparator[1] = {width - kSeparatorInset, y};
+    const int inset = scaled(kSeparatorInset);
+    gAutoScroll.waveSeparator[0] = {inset, y};
+    gAutoScroll.waveSeparator[1] = {width - inset, y};
     drawSeparator(true);
 }
 
@@ -58,7 +62,7 @@ void writeRow(uint32_t line, int y)
 
 int rowTop(uint32_t row)
 {
-    return int((row - 1) * gViewport.lineHeight) + kTopMargin;
+    return int((row - 1) * gViewport.lineHeight) + topMargin();
 }
 
 void stepForwardCounters()
@@ -111,7 +115,7 @@ void waveStepForward()
         InvalidateRect(gApp.view, nullptr, FALSE);
         return;
     }
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     const int y = rowTop(gAutoScroll.waveRow);
     writeRow(next, y);
     moveSeparator(y + int(gViewport.lineHeight));
@@ -120,7 +124,7 @@ void waveStepForward()
 void waveStepBack()
 {
     StepPaintHold hold;
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     gViewport.topLine = gViewport.topLine - 1;
     gAutoScroll.waveRow = gAutoScroll.waveRow - 1;
     gAutoScroll.waveNextLine = gAutoScroll.waveNextLine - 1;
@@ -136,7 +140,7 @@ void waveStepBack()
     const int y = rowTop(gAutoScroll.waveRow);
     writeRow(gViewport.topLine, y);
     const int separatorY =
-        gAutoScroll.waveRow == 1 ? int(gViewport.visibleLines * gViewport.lineHeight) + kTopMargin : y;
+        gAutoScroll.waveRow == 1 ? int(gViewport.visibleLines * gViewport.lineHeight) + topMargin() : y;
     moveSeparator(separatorY);
 }
 
@@ -144,7 +148,7 @@ bool waveLineDown()
 {
     if (gAutoScroll.scrollMode != ScrollMode::Wave || !gAutoScroll.autoScrollRunning)
         return false;
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     if (gAutoScroll.waveRow >= gViewport.visibleLines + 1)
         gAutoScroll.waveRow = 1;
     SendMessageW(gApp.mainWindow, UM_WAVELINE, gAutoScroll.waveRow, 0);

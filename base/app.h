@@ -21,6 +21,9 @@ struct AppState {
     char exeFolder[260];
     char settingsPath[257];
     uint32_t maxTimerPeriod;
+    // The main window's DPI, as WM_DPICHANGED last gave it (GetDpiForWindow
+    // may still answer the old one while the message is handled).
+    UINT dpi;
 };
 
 extern AppState gApp;

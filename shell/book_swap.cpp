@@ -129,7 +129,7 @@ void take(Incoming& incoming, TextEncoding oldEncoding, uint32_t oldLength)
     // Another text has lines of its own length: its pace starts anew.
     gReadingPace.clear();
     placeReadingPosition();
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     scanChaptersAfterPaint(gBook.bookLoaded);
 }
 

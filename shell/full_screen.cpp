@@ -6,6 +6,7 @@
 #include "autoscroll/autoscroll_state.h"
 #include "base/app.h"
 #include "base/wait_cursor.h"
+#include "base/dpi.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
 #include "shell/settings.h"
@@ -22,6 +23,7 @@ FullScreenState gFullScreen;
 namespace {
 
 const wchar_t kStripClassName[] = L"ZorvalineStrip";
+// At 96 DPI, scaled to the window's.
 constexpr int kStripPadding = 2;
 constexpr int kStripTextX = 5;
 
@@ -81,7 +83,8 @@ void paintStrip(HWND strip)
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, gFont.textColor);
-    TextOutW(dc, kStripTextX, kStripPadding, gFullScreen.stripText, int(std::wcslen(gFullScreen.stripText)));
+    TextOutW(dc, scaled(kStripTextX), scaled(kStripPadding), gFullScreen.stripText,
+             int(std::wcslen(gFullScreen.stripText)));
     SelectObject(dc, previous);
     EndPaint(strip, &ps);
 }
@@ -105,7 +108,7 @@ int stripHeight()
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, previous);
     ReleaseDC(gResize.statusStrip, dc);
-    return int(metrics.tmHeight) + 2 * kStripPadding;
+    return int(metrics.tmHeight) + 2 * scaled(kStripPadding);
 }
 
 RECT monitorRect()
@@ -171,7 +174,7 @@ void fullScreenColumnChanged()
         return;
     {
         MainThreadPaintHold hold;
-        gViewport.firstLineY = kTopMargin;
+        gViewport.firstLineY = topMargin();
         relayout();
     }
     InvalidateRect(gApp.view, nullptr, FALSE);
@@ -276,4 +279,14 @@ bool onFullScreenSetCursor()
         return false;
     SetCursor(nullptr);
     return true;
+}
+
+void fitFullScreenToMonitor()
+{
+    if (!gFullScreen.on)
+        return;
+    gResize.stripHeight = stripHeight();
+    const RECT screen = monitorRect();
+    SetWindowPos(gApp.mainWindow, nullptr, screen.left, screen.top, screen.right - screen.left,
+                 screen.bottom - screen.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -46,3 +46,6 @@ void refreshStatusStrip();
 bool onFullScreenSetCursor();
 bool registerStatusStripClass(HINSTANCE instance);
 void createStatusStrip(HWND mainWindow);
+// After a DPI change in full screen: the strip's height anew, the window
+// over the whole monitor again.
+void fitFullScreenToMonitor();

@@ -14,6 +14,7 @@
 #include "autoscroll/wave.h"
 #include "base/app.h"
 #include "base/command.h"
+#include "base/dpi.h"
 #include "base/messages.h"
 #include "base/modal_turn.h"
 #include "res/resource.h"
@@ -21,6 +22,7 @@
 #include "shell/book.h"
 #include "shell/command_line.h"
 #include "shell/ctl3d.h"
+#include "shell/display_scaling.h"
 #include "shell/dropped_files.h"
 #include "shell/full_screen.h"
 #include "shell/help.h"
@@ -249,6 +251,7 @@ void onKeyDown(WPARAM key)
 void onCreate(HWND window)
 {
     gApp.mainWindow = window;
+    takeCreationDpi(window);
     markMainWindow(window);
     installCommandRouter(routeCommand);
     installViewHooks();
@@ -263,7 +266,7 @@ void onCreate(HWND window)
 
     gApp.panel = CreateDialogParamW(gApp.instance, MAKEINTRESOURCEW(IDD_TOOLBAR), window, ToolbarDlgProc, 0);
 
-    gApp.scrollBar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, client.right - 20, 0, 20,
+    gApp.scrollBar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, client.right - scrollBarWidth(), 0, scrollBarWidth(),
                                      client.bottom, window, reinterpret_cast<HMENU>(IDC_SCROLLBAR), gApp.instance,
                                      nullptr);
     UpdateWindow(gApp.scrollBar);
@@ -328,6 +331,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
         break;
     case WM_SIZE:
         onMainWindowSize(wParam, lParam);
+        return 0;
+    case WM_DPICHANGED:
+        onDpiChanged(wParam, *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_ENTERSIZEMOVE:
         onEnterSizeMove();

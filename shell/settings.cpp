@@ -14,6 +14,7 @@
 #include "autoscroll/speed_controls.h"
 #include "autoscroll/speed_levels.h"
 #include "base/app.h"
+#include "base/dpi.h"
 #include "persist/recent_files.h"
 #include "persist/settings_file.h"
 #include "res/resource.h"
@@ -108,12 +109,35 @@ void takeSettings(const FixedSettings& fixed)
 // The restored place only: maximised while it is being created, the window
 // loses that place, and a maximised placement set again afterwards puts it
 // at the workspace's corner with its frame off the screen.
+} // namespace
+
+// The file holds the rectangle in 96-DPI units, as a program unaware of
+// scaling reads and writes it; the window's place is in the pixels of the
+// monitor it lies on.
+RECT rectFromFile(const WindowRect& stored)
+{
+    const RECT rect = {stored.left, stored.top, stored.right, stored.bottom};
+    POINT origin = {};
+    const UINT dpi = monitorDpi(rect, origin);
+    return rectToDpi(rect, dpi, origin);
+}
+
+WindowRect rectForFile(const RECT& rect)
+{
+    POINT origin = {};
+    const UINT dpi = monitorDpi(rect, origin);
+    const RECT stored = rectFromDpi(rect, dpi, origin);
+    return {stored.left, stored.top, stored.right, stored.bottom};
+}
+
+namespace {
+
 void applyPlacement(const WindowRect& rect)
 {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     GetWindowPlacement(gApp.mainWindow, &placement);
-    placement.rcNormalPosition = {rect.left, rect.top, rect.right, rect.bottom};
+    placement.rcNormalPosition = rectFromFile(rect);
     placement.showCmd = SW_SHOWNORMAL;
     SetWindowPlacement(gApp.mainWindow, &placement);
     gPlacementLoaded = true;
@@ -328,8 +352,7 @@ void saveSettings()
     FixedSettings fixed = currentSettings();
     fixed.fullScreen = gFullScreen.on;
     fixed.maximizedBeforeFullScreen = gFullScreen.on && gFullScreen.wasMaximized;
-    const RECT& normal = placement.rcNormalPosition;
-    fixed.restoredRect = {normal.left, normal.top, normal.right, normal.bottom};
+    fixed.restoredRect = rectForFile(placement.rcNormalPosition);
 
     if (gBook.bookLoaded) {
         const uint32_t nameLength = uint32_t(std::strlen(gBook.previousFileName));

@@ -2,7 +2,11 @@
 // it keeps.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+
+#include "persist/settings_file.h"
 
 struct Options {
     bool autoOpenLast = true;
@@ -30,3 +34,8 @@ void saveSettings();
 // gave, is maximised when startMaximized is set, then made full screen on
 // that monitor when the last run closed in full screen.
 void applyStartPlacement();
+
+// The restored rectangle between the file's 96-DPI units and the pixels of
+// the monitor it lies on.
+RECT rectFromFile(const WindowRect& stored);
+WindowRect rectForFile(const RECT& rect);

@@ -97,8 +97,11 @@ bool startUp(HINSTANCE instance)
         return false;
     registerCtl3d(instance);
     gApp.menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
-    HWND window = CreateWindowExW(0, kMainClassName, kProgramName, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 300,
-                                  nullptr, gApp.menu, instance, nullptr);
+    // The first window's place in 96-DPI units, as the file keeps it.
+    const RECT first = rectFromFile(WindowRect{0, 0, 600, 300});
+    HWND window = CreateWindowExW(0, kMainClassName, kProgramName, WS_OVERLAPPEDWINDOW | WS_VISIBLE, first.left,
+                                  first.top, first.right - first.left, first.bottom - first.top, nullptr, gApp.menu,
+                                  instance, nullptr);
     if (!window)
         return false;
     // Maximised first, so the first paint is of the size the window keeps.

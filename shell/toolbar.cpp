@@ -6,12 +6,14 @@
 #include "autoscroll/control.h"
 #include "autoscroll/speed_controls.h"
 #include "base/app.h"
+#include "base/dpi.h"
 #include "res/resource.h"
 #include "view/reading_time.h"
+#include "shell/button_picture.h"
 
 namespace {
 
-// x of buttons 101 to 106, in id order.
+// At 96 DPI, scaled to the window's. x of buttons 101 to 106, in id order.
 const uint16_t ToolbarButtonX[6] = {5, 35, 62, 95, 245, 360};
 
 constexpr int kButtonSize = 24;
@@ -20,9 +22,12 @@ constexpr int kReadoutWidth = 50;
 constexpr int kReadoutHeight = 24;
 constexpr int kPercentMinX = 400;
 
+// Each edge scaled, so that controls side by side at 96 DPI stay so.
 void place(HWND panel, int id, int x, int y, int width, int height)
 {
-    MoveWindow(GetDlgItem(panel, id), x, y, width, height, TRUE);
+    const int left = scaled(x);
+    const int top = scaled(y);
+    MoveWindow(GetDlgItem(panel, id), left, top, scaled(x + width) - left, scaled(y + height) - top, TRUE);
 }
 
 void layOutControls(HWND panel)
@@ -57,10 +62,19 @@ void drawPanelButton(const DRAWITEMSTRUCT& item)
         LoadImageW(gApp.instance, MAKEINTRESOURCEW(picture), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
     if (!bitmap)
         return;
+    if (gApp.dpi != 0 && gApp.dpi != kDesignDpi) {
+        // Sized for the window: a copy at the button's size replaces it.
+        HBITMAP sized = scaledPicture(bitmap, scaled(width), scaled(kButtonSize));
+        DeleteObject(bitmap);
+        if (!sized)
+            return;
+        bitmap = sized;
+        width = scaled(width);
+    }
     HDC memory = CreateCompatibleDC(item.hDC);
     if (memory) {
         SetMapMode(memory, GetMapMode(item.hDC));
-        POINT size = {width, kButtonSize};
+        POINT size = {width, scaled(kButtonSize)};
         POINT origin = {0, 0};
         DPtoLP(item.hDC, &size, 1);
         DPtoLP(memory, &origin, 1);
@@ -125,10 +139,17 @@ void placePercentReadout(HWND panel)
     // The panel's own width: its dialog frame makes the client area narrower.
     RECT frame = {};
     GetWindowRect(panel, &frame);
-    int x = (frame.right - frame.left) - kReadoutWidth;
-    if (x < kPercentMinX)
-        x = kPercentMinX;
-    place(panel, IDC_TB_PERCENT, x, 5, kReadoutWidth, kReadoutHeight);
+    int x = (frame.right - frame.left) - scaled(kReadoutWidth);
+    if (x < scaled(kPercentMinX))
+        x = scaled(kPercentMinX);
+    MoveWindow(GetDlgItem(panel, IDC_TB_PERCENT), x, scaled(5), scaled(kReadoutWidth), scaled(kReadoutHeight), TRUE);
+}
+
+void layOutToolbar(HWND panel)
+{
+    layOutControls(panel);
+    placePercentReadout(panel);
+    InvalidateRect(panel, nullptr, TRUE);
 }
 
 INT_PTR CALLBACK ToolbarDlgProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)

@@ -8,3 +8,5 @@ INT_PTR CALLBACK ToolbarDlgProc(HWND panel, UINT message, WPARAM wParam, LPARAM 
 // Keeps the percent readout 50 pixels from the right edge, never left of
 // the settings button.
 void placePercentReadout(HWND panel);
+// The panel's controls placed and sized anew for the window's DPI.
+void layOutToolbar(HWND panel);

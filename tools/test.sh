@@ -80,6 +80,17 @@ english_locale() {
     tests/blackbox/locale.sh build/windows/shell/Zorvaline.exe "$root/build/wine-en"
 }
 
+# The window's sizes at each display scaling: a prefix of its own per DPI,
+# since Wine reads the DPI when its server starts.
+wine_dpi_tests() {
+    local dpi status=0
+    for dpi in 96 120 144 192; do
+        ZORVA_WINE_DPI=$dpi ZORVA_EXPECT_DPI=$dpi ZORVA_GTEST_ARGS="--gtest_filter=Dpi*" \
+            tools/run-wine-tests.sh "$root/build/wine-dpi$dpi" build/windows/tests/zorva_window_tests.exe || status=1
+    done
+    return "$status"
+}
+
 help_check() {
     tests/help/check_help.sh build/windows/shell/Zorvaline.chm
 }
@@ -153,6 +164,7 @@ stage "windows build" windows_build
 stage "help file" help_check
 stage "wine tests" wine_tests
 stage "under an English locale: Unicode window tests, black-box texts and find" english_locale
+stage "wine tests at 96, 120, 144 and 192 DPI" wine_dpi_tests
 stage "black-box run of the exe" blackbox_run
 stage "black-box run: books and their places" blackbox_books
 stage "black-box run: the settings file under faults" blackbox_settings_faults

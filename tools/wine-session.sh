@@ -15,6 +15,8 @@
 #                      en_US.UTF-8 is made into build/locale when the machine
 #                      lacks it. A prefix keeps the locale it was made under:
 #                      give each locale its own DIR.
+#   ZORVA_WINE_DPI     the display's DPI for the prefix (LogPixels), set
+#                      before the session's server starts; keep one DIR per DPI
 # Set after wine_session_start:
 #   WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL DISPLAY (exported), and
 #   LOCPATH when the locale was made here
@@ -160,6 +162,20 @@ _zorva_prepare_prefix() {
     _zorva_log "prefix ready in $(_zorva_elapsed "$t0")"
 }
 
+# Wine reads LogPixels when its server starts: written, then the server
+# that wrote it ended, so that the session's own server reads it.
+_zorva_set_dpi() {
+    [ -n "${ZORVA_WINE_DPI:-}" ] || return 0
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$ZORVA_WINE_DPI" /f \
+        </dev/null >/dev/null 2>&1 {ZORVA_SESSION_LOCK_FD}>&- || {
+        _zorva_log "setting LogPixels to $ZORVA_WINE_DPI failed"
+        return 1
+    }
+    wineserver -k >/dev/null 2>&1 || :
+    timeout 120 wineserver -w || :
+    _zorva_log "display at $ZORVA_WINE_DPI DPI"
+}
+
 wine_session_start() {
     local dir="${1:-}" t0
     if [ -z "$dir" ]; then
@@ -211,6 +227,7 @@ wine_session_start() {
     fi
 
     _zorva_prepare_prefix || { wine_session_stop; return 1; }
+    _zorva_set_dpi || { wine_session_stop; return 1; }
 
     # A lingering server makes each later exe start in well under a second.
     wineserver -p60 </dev/null >/dev/null 2>&1 {ZORVA_SESSION_LOCK_FD}>&- || :

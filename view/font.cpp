@@ -7,6 +7,7 @@
 
 #include "base/app.h"
 #include "base/wide_text.h"
+#include "base/dpi.h"
 #include "view/document.h"
 #include "view/find.h"
 #include "view/night_page.h"
@@ -82,12 +83,41 @@ void measureFont()
 
 namespace {
 
+UINT fontDpi()
+{
+    return gApp.dpi ? gApp.dpi : kDesignDpi;
+}
+
+// The character height the font mapper gives a description of height 0,
+// which is the font's own height at 96 DPI.
+int ownCharHeight(LOGFONTW lf)
+{
+    lf.lfHeight = 0;
+    HFONT font = CreateFontIndirectW(&lf);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICW metrics = {};
+    const bool measured = GetTextMetricsW(dc, &metrics) != 0;
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(font);
+    const int height = measured ? int(metrics.tmHeight - metrics.tmInternalLeading) : 0;
+    return height > 0 ? height : 16;
+}
+
 // The book is read as Windows-1251 whatever script the font dialog or the
-// settings file named; the description keeps the byte it was given.
+// settings file named; the description keeps the byte it was given. It is
+// the font at 96 DPI, drawn at the window's.
 HFONT createViewFont()
 {
     LOGFONTW lf = wideFont(gFont.description);
     lf.lfCharSet = RUSSIAN_CHARSET;
+    const UINT dpi = fontDpi();
+    if (dpi != kDesignDpi) {
+        if (lf.lfHeight == 0)
+            lf.lfHeight = -ownCharHeight(lf);
+        lf.lfHeight = MulDiv(lf.lfHeight, int(dpi), int(kDesignDpi));
+    }
     return CreateFontIndirectW(&lf);
 }
 
@@ -114,8 +144,8 @@ void recreateFont()
 namespace {
 
 // The description as the font mapper has met it on the page: a description
-// without a face (a fresh settings file) gets the face and size drawn, so
-// the dialog does not open on its first face instead.
+// without a face (a fresh settings file) gets the face and size drawn (at
+// 96 DPI), so the dialog does not open on its first face instead.
 LOGFONTA viewFontAsDrawn()
 {
     LOGFONTA lf = gFont.description;
@@ -126,7 +156,7 @@ LOGFONTA viewFontAsDrawn()
         return lf;
     narrowFace(face, lf.lfFaceName);
     if (lf.lfHeight == 0)
-        lf.lfHeight = -(metrics.tmHeight - metrics.tmInternalLeading);
+        lf.lfHeight = -MulDiv(metrics.tmHeight - metrics.tmInternalLeading, int(kDesignDpi), int(fontDpi()));
     return lf;
 }
 
@@ -135,7 +165,9 @@ LOGFONTA viewFontAsDrawn()
 void chooseFont()
 {
     // The dialog edits its own copy: a cancel leaves the description.
+    // The dialog works in the window's pixels; the description stays at 96 DPI.
     LOGFONTW edited = wideFont(viewFontAsDrawn());
+    edited.lfHeight = MulDiv(edited.lfHeight, int(fontDpi()), int(kDesignDpi));
     CHOOSEFONTW choice = {};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = gApp.mainWindow;
@@ -147,6 +179,7 @@ void chooseFont()
     choice.nFontType = SCREEN_FONTTYPE;
     if (!ChooseFontW(&choice))
         return;
+    edited.lfHeight = MulDiv(edited.lfHeight, int(kDesignDpi), int(fontDpi()));
     gFont.description = narrowFont(edited);
     // The match's place on the page goes with the old font's lines.
     dropFoundText();

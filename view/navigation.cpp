@@ -13,7 +13,7 @@ namespace {
 
 bool lineDownCommand()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     return !gScrollHooks.lineDown() && lineDown();
 }
 

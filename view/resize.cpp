@@ -1,6 +1,7 @@
 #include "view/resize.h"
 
 #include "base/app.h"
+#include "base/dpi.h"
 #include "base/message_box.h"
 #include "base/modal_turn.h"
 #include "res/resource.h"
@@ -13,8 +14,9 @@ ResizeState gResize;
 
 namespace {
 
-constexpr int kPanelHeight = 32;
-constexpr int kScrollBarWidth = 20;
+// At 96 DPI; the scroll bar keeps its width whatever the system metric says.
+constexpr int kDesignPanelHeight = 32;
+constexpr int kDesignScrollBarWidth = 20;
 
 void placeChildren(int width, int height)
 {
@@ -24,12 +26,14 @@ void placeChildren(int width, int height)
         MoveWindow(gResize.statusStrip, 0, page, width, height - page, TRUE);
         return;
     }
+    const int panel = scaled(kDesignPanelHeight);
+    const int bar = scaled(kDesignScrollBarWidth);
     // A window smaller than the panel and the scroll bar gives empty children.
-    const int below = height > kPanelHeight ? height - kPanelHeight : 0;
-    const int left = width > kScrollBarWidth ? width - kScrollBarWidth : 0;
-    MoveWindow(gApp.panel, 0, 0, width, kPanelHeight, TRUE);
-    MoveWindow(gApp.view, 0, kPanelHeight, left, below, TRUE);
-    MoveWindow(gApp.scrollBar, width - kScrollBarWidth, kPanelHeight, kScrollBarWidth, below, TRUE);
+    const int below = height > panel ? height - panel : 0;
+    const int left = width > bar ? width - bar : 0;
+    MoveWindow(gApp.panel, 0, 0, width, panel, TRUE);
+    MoveWindow(gApp.view, 0, panel, left, below, TRUE);
+    MoveWindow(gApp.scrollBar, width - bar, panel, bar, below, TRUE);
 }
 
 bool laidOutForView()
@@ -47,7 +51,7 @@ void tellOfFailure()
 // Under the paint guard, with the reading line on top whatever comes.
 bool layOutAgain()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     return relayout();
 }
 
@@ -86,6 +90,29 @@ void stopDragTimer()
 
 } // namespace
 
+int panelHeight()
+{
+    return scaled(kDesignPanelHeight);
+}
+
+int scrollBarWidth()
+{
+    return scaled(kDesignScrollBarWidth);
+}
+
+void applyViewDpi()
+{
+    gViewport.topMargin = scaled(kTopMargin);
+    gViewport.sideMargins = uint32_t(scaled(int(kSideMargins)));
+}
+
+void placeChildrenAgain()
+{
+    RECT client = {};
+    GetClientRect(gApp.mainWindow, &client);
+    placeChildren(client.right, client.bottom);
+}
+
 void onMainWindowSize(WPARAM kind, LPARAM lParam)
 {
     // The children keep their places while the window is minimised, so the
@@ -98,8 +125,8 @@ void onMainWindowSize(WPARAM kind, LPARAM lParam)
         placeChildren(LOWORD(lParam), HIWORD(lParam));
         if (!gViewport.documentShown)
             return;
-        if (laidOutForView() || gResize.dragging) {
-            gViewport.firstLineY = kTopMargin;
+        if (laidOutForView() || gResize.dragging || gResize.layoutHeld) {
+            gViewport.firstLineY = topMargin();
             placeReadingPosition();
         } else {
             failed = !layOutAgain();

@@ -25,6 +25,9 @@ constexpr DWORD kDragLayoutMs = 150;
 
 struct ResizeState {
     bool dragging;            // between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE
+    // The caller lays the text out itself once the window has its new size
+    // (a DPI change: a new font and a new width, one layout for both).
+    bool layoutHeld;
     bool timerSet;            // kDragLayoutTimer runs
     DWORD lastLayoutTick;     // GetTickCount of the drag's last layout
     bool failureShown;        // the message was shown for the book on screen
@@ -37,6 +40,15 @@ struct ResizeState {
 };
 
 extern ResizeState gResize;
+
+// The panel's height and the scroll bar's width at the window's DPI.
+int panelHeight();
+int scrollBarWidth();
+// The view's margins taken anew from gApp.dpi; the caller makes the font
+// anew and lays the text out.
+void applyViewDpi();
+// The children put where the main window's client area wants them.
+void placeChildrenAgain();
 
 void onMainWindowSize(WPARAM kind, LPARAM lParam);
 void onEnterSizeMove();

@@ -106,7 +106,7 @@ void drawPage(HDC dc)
     const int height = int(gViewport.viewHeight);
     HBRUSH brush = CreateSolidBrush(gFont.backgroundColor);
     HGDIOBJ previousBrush = SelectObject(dc, brush);
-    fillRect(dc, brush, 0, 0, width, kTopMargin);
+    fillRect(dc, brush, 0, 0, width, topMargin());
     SetBkColor(dc, gFont.backgroundColor);
 
     const uint32_t lineHeight = gViewport.lineHeight;

@@ -33,7 +33,7 @@ double averageLetterWidth()
 uint32_t layoutWidth()
 {
     const uint32_t width = gViewport.viewWidth;
-    const uint32_t full = width > kSideMargins ? width - kSideMargins : 1;
+    const uint32_t full = width > sideMargins() ? width - sideMargins() : 1;
     const uint32_t letters = gViewport.columnLetters;
     if (letters == 0)
         return full;
@@ -45,8 +45,8 @@ int32_t textLeft()
 {
     const uint32_t width = gViewport.viewWidth;
     const uint32_t used = layoutWidth();
-    const uint32_t full = width > kSideMargins ? width - kSideMargins : 1;
-    return used < full ? int32_t((width - used) / 2) : int32_t(kSideMargins / 2);
+    const uint32_t full = width > sideMargins() ? width - sideMargins() : 1;
+    return used < full ? int32_t((width - used) / 2) : int32_t(sideMargins() / 2);
 }
 
 uint32_t maxTop()
@@ -109,7 +109,7 @@ bool takeBackStack()
 bool jumpToOffset(uint32_t offset, BackPush push)
 {
     // A smooth scroll stopped in mid-line leaves the page cut at its top.
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     const uint32_t line = lineAt(offset);
     const uint32_t top = gViewport.topLine;
     const bool offPage = line < top || line >= uint64_t(top) + gViewport.visibleLines;
@@ -134,7 +134,7 @@ bool atBottom()
 
 bool lineDown()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     if (atBottom())
         return false;
     gViewport.topLine = gViewport.topLine + 1;
@@ -143,7 +143,7 @@ bool lineDown()
 
 bool lineUp()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     if (gViewport.topLine == 0)
         return false;
     gViewport.topLine = gViewport.topLine - 1;
@@ -152,7 +152,7 @@ bool lineUp()
 
 bool pageDown()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     if (atBottom())
         return false;
     const uint32_t top = gViewport.topLine;
@@ -166,7 +166,7 @@ bool pageDown()
 
 bool pageUp()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     const uint32_t top = gViewport.topLine;
     if (top == 0)
         return false;
@@ -178,7 +178,7 @@ bool pageUp()
 
 bool goHome()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     pushBackStack();
     gViewport.topLine = 0;
     return true;
@@ -186,7 +186,7 @@ bool goHome()
 
 bool goEnd()
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     const uint32_t count = gViewport.lineCount;
     if (count <= pageLines())
         return false;
@@ -197,7 +197,7 @@ bool goEnd()
 
 bool thumbTo(uint32_t line)
 {
-    gViewport.firstLineY = kTopMargin;
+    gViewport.firstLineY = topMargin();
     gViewport.topLine = line;
     clampTopLine();
     return true;

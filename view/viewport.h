@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+// The page's margins at 96 DPI; the viewport holds them at the window's DPI.
 constexpr int32_t kTopMargin = 5;
 constexpr uint32_t kSideMargins = 10;
 constexpr uint32_t kBackStackSize = 5;
@@ -33,6 +34,10 @@ struct Viewport {
     // In full screen, the text is a centred column at most this many average
     // letters wide; 0 in a window, or for the whole width.
     std::atomic<uint32_t> columnLetters{0};
+    // The margins in pixels at the window's DPI: the top one above the first
+    // line, the left and right ones together.
+    std::atomic<int32_t> topMargin{kTopMargin};
+    std::atomic<uint32_t> sideMargins{kSideMargins};
 };
 
 // Text offsets of the places left, so that Back finds the same text after
@@ -51,6 +56,9 @@ enum class BackPush : uint8_t {
 
 extern Viewport gViewport;
 extern BackStack gBackStack;
+
+inline int32_t topMargin() { return gViewport.topMargin; }
+inline uint32_t sideMargins() { return gViewport.sideMargins; }
 
 // A view lower than one line still moves as if one line fitted, so that
 // no page arithmetic runs below zero.

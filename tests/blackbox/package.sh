@@ -49,8 +49,11 @@ elif ! grep -q 'requestedExecutionLevel level=""asInvoker""' <<<"$manifest"; the
     fail "manifest" "no requestedExecutionLevel asInvoker"
 elif [ "$os_ids" != "$want_ids" ]; then
     fail "manifest" "supportedOS entries: $os_ids; expected Windows 7, 8, 8.1 and 10/11"
+elif ! grep -q '<dpiAwareness[^>]*>PerMonitorV2, PerMonitor</dpiAwareness>' <<<"$manifest" ||
+    ! grep -q '<dpiAware[^>]*>true/pm</dpiAware>' <<<"$manifest"; then
+    fail "manifest" "no per-monitor DPI awareness (dpiAwareness PerMonitorV2, PerMonitor; dpiAware true/pm)"
 else
-    ok "the exe's manifest: common controls 6, Windows 7 to 11, asInvoker"
+    ok "the exe's manifest: common controls 6, Windows 7 to 11, asInvoker, per-monitor DPI aware"
 fi
 
 if [ "$(head -c 4 "$app/Zorvaline.chm")" = ITSF ]; then
