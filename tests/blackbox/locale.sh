@@ -121,7 +121,44 @@ case_find_and_message() {
     close_reader "close with a book"
 }
 
-CASES=(case_untitled_title case_find_and_message)
+# The exe in a folder named in scripts the code page lacks: its settings
+# file goes beside it and brings the place back at the next start.
+case_settings_beside_an_exe_in_any_script() {
+    local app="$base/Программы αβγ ✓" book=$base/pond.txt title=
+    make_pond_book "$book"
+    title="Zorvaline - $(basename "$book")"
+    mkdir -p "$app" && cp "$exe" "$app/" || { fail "any-script folder" "cannot copy the exe"; return; }
+    rm -f "$app/zorva.cfg"
+    start_reader "$app/$exe_name" "$(wine_path "$book")"
+    if ! await_title "$title"; then
+        fail "any-script folder" "no window titled '$title' within 30 s (windows: $(window_names))"
+        return
+    fi
+    await_foreground "$title"
+    stable grab_view "$base/any-script-first.png"
+    press Next
+    observe "$base/any-script-first.png" "$base/any-script-next.png" 3000 ||
+        fail "any-script folder" "Page Down did not move the page"
+    close_reader "any-script folder: close"
+    if [ ! -f "$app/zorva.cfg" ]; then
+        fail "any-script folder" "no zorva.cfg beside the exe (the folder holds: $(ls "$app" | tr '\n' '|'))"
+        return
+    fi
+    local decoded
+    decoded=$(decode_cfg "$app/zorva.cfg") || { fail "any-script folder" "zorva.cfg does not decode"; return; }
+    local record
+    record=$(grep "^record $(hex1251 pond.txt) " <<<"$decoded")
+    if [ -z "$record" ]; then
+        fail "any-script folder" "no record of pond.txt in zorva.cfg ($decoded)"
+        return
+    fi
+    local offset
+    offset=$(awk '{print $4}' <<<"$record")
+    [ "$offset" -gt 0 ] && ok "any-script folder: zorva.cfg beside the exe holds pond.txt at $offset" ||
+        fail "any-script folder" "the place saved is $offset after two pages down"
+}
+
+CASES=(case_untitled_title case_find_and_message case_settings_beside_an_exe_in_any_script)
 
 blackbox_session blackbox-locale
 echo "locale: LC_ALL=$LC_ALL${LOCPATH:+ LOCPATH=$LOCPATH}"
