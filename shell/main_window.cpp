@@ -325,6 +325,13 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WndProc(HWND window, UINT mess
     case WM_DESTROY:
         shutDown();
         return 0;
+    case WM_ENDSESSION:
+        // The process ends after this without WM_DESTROY.
+        if (wParam) {
+            std::strcpy(gBook.previousFileName, gBook.currentFileName);
+            saveSettings();
+        }
+        return 0;
     case WM_COMMAND:
         if (routeCommand(LOWORD(wParam)))
             return 0;

@@ -185,6 +185,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, SettingsKey, testing::ValuesIn(kKeys),
 // A view one line high, where the top may stand on the blank row after the
 // text: a place saved inside the last paragraph, laid out anew as one line,
 // must bring that line back, not the blank row.
+// Windows ends a session with WM_ENDSESSION and no WM_DESTROY: the place
+// and the bookmarks are saved then, and a session that goes on saves nothing.
+TEST_F(Settings, AnEndingSessionSavesThePlaceAndTheBookmarks)
+{
+    openNew("сессия.txt", zb::sentenceLines(300, "Сессия"));
+    pageDown(2);
+    zb::command(IDM_ADD_BOOKMARK);
+    pageDown(1);
+    const uint32_t offset = gViewport.readingOffset;
+    ASSERT_GT(offset, 0u);
+
+    SendMessageW(gApp.mainWindow, WM_ENDSESSION, FALSE, 0);
+    {
+        const zb::SavedSettings saved = zb::readSettings();
+        const zb::SavedRecord* record = zb::findRecord(saved, "сессия.txt", 300 * kLine);
+        EXPECT_TRUE(record == nullptr || record->offset != offset) << "a session that goes on saved the place";
+    }
+    SendMessageW(gApp.mainWindow, WM_ENDSESSION, TRUE, 0);
+    const zb::SavedSettings saved = zb::readSettings();
+    ASSERT_TRUE(saved.wellFormed);
+    const zb::SavedRecord* record = zb::findRecord(saved, "сессия.txt", 300 * kLine);
+    ASSERT_NE(record, nullptr) << "the ending session saved nothing";
+    EXPECT_EQ(record->offset, offset);
+    EXPECT_EQ(record->extras.size(), 1u);
+}
+
 TEST_F(Settings, PlaceInsideTheLastLineOfANewLayoutShowsThatLine)
 {
     const int lh = int(gViewport.lineHeight);
