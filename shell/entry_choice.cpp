@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/app.h"
+#include "base/list_choice.h"
 #include "res/resource.h"
 #include "shell/wide_path.h"
 
@@ -47,20 +48,7 @@ INT_PTR CALLBACK EntryChoiceDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         fillList(dialog, *reinterpret_cast<const Offer*>(lParam));
         return FALSE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDCANCEL:
-            EndDialog(dialog, -1);
-            return TRUE;
-        case IDOK:
-            choose(dialog);
-            return TRUE;
-        case IDC_ENTRY_LIST:
-            if (HIWORD(wParam) == LBN_DBLCLK)
-                choose(dialog);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        return answerListChoice(dialog, wParam, IDC_ENTRY_LIST, choose);
     default:
         return FALSE;
     }

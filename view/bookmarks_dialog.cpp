@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/app.h"
+#include "base/list_choice.h"
 #include "res/resource.h"
 #include "view/bookmarks.h"
 #include "view/navigation.h"
@@ -91,23 +92,11 @@ INT_PTR CALLBACK BookmarksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         }
         return -1;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDCANCEL:
-            EndDialog(dialog, -1);
-            return TRUE;
-        case IDOK:
-            choose(dialog);
-            return TRUE;
-        case IDC_BOOKMARKS_DELETE:
+        if (LOWORD(wParam) == IDC_BOOKMARKS_DELETE) {
             removeSelected(dialog);
             return TRUE;
-        case IDC_BOOKMARKS_LIST:
-            if (HIWORD(wParam) == LBN_DBLCLK)
-                choose(dialog);
-            return TRUE;
-        default:
-            return FALSE;
         }
+        return answerListChoice(dialog, wParam, IDC_BOOKMARKS_LIST, choose);
     default:
         return FALSE;
     }

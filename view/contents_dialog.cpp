@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/app.h"
+#include "base/list_choice.h"
 #include "base/wide_text.h"
 #include "res/resource.h"
 #include "view/chapter_scan.h"
@@ -83,20 +84,7 @@ INT_PTR CALLBACK ContentsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         fillList(dialog);
         return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDCANCEL:
-            EndDialog(dialog, -1);
-            return TRUE;
-        case IDOK:
-            choose(dialog);
-            return TRUE;
-        case IDC_CONTENTS_LIST:
-            if (HIWORD(wParam) == LBN_DBLCLK)
-                choose(dialog);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        return answerListChoice(dialog, wParam, IDC_CONTENTS_LIST, choose);
     case WM_DESTROY:
         gChapters.listener = nullptr;
         return FALSE;

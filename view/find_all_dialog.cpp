@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/app.h"
+#include "base/list_choice.h"
 #include "engine/find_all.h"
 #include "res/resource.h"
 #include "view/document.h"
@@ -119,20 +120,7 @@ INT_PTR CALLBACK FindAllDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     }
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDCANCEL:
-            EndDialog(dialog, -1);
-            return TRUE;
-        case IDOK:
-            choose(dialog);
-            return TRUE;
-        case IDC_FIND_ALL_LIST:
-            if (HIWORD(wParam) == LBN_DBLCLK)
-                choose(dialog);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        return answerListChoice(dialog, wParam, IDC_FIND_ALL_LIST, choose);
     case WM_DESTROY:
         // However the dialog goes (its buttons, the main window closing),
         // the thread is stopped before anything else can take the text.
