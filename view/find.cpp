@@ -62,16 +62,6 @@ void search(bool forward)
         showWrapNotice(forward);
 }
 
-// The text stands still under the dialog and a message; a scroll the
-// search stopped stays stopped.
-class ScrollPause {
-public:
-    ScrollPause() { gScrollHooks.pause(); }
-    ~ScrollPause() { gScrollHooks.resume(); }
-    ScrollPause(const ScrollPause&) = delete;
-    ScrollPause& operator=(const ScrollPause&) = delete;
-};
-
 void findWithDialog()
 {
     if (runFindDialog())

@@ -63,16 +63,6 @@ unsigned __stdcall search(void*)
     return 0;
 }
 
-// The list's text and the book stand still while it is up, as under the
-// find dialog.
-class ScrollPause {
-public:
-    ScrollPause() { gScrollHooks.pause(); }
-    ~ScrollPause() { gScrollHooks.resume(); }
-    ScrollPause(const ScrollPause&) = delete;
-    ScrollPause& operator=(const ScrollPause&) = delete;
-};
-
 } // namespace
 
 bool startFindAll(const SearchQuery& query, HWND listener)

@@ -59,3 +59,13 @@ struct ScrollHooks {
 };
 
 extern ScrollHooks gScrollHooks;
+
+// The hooks' pause for as long as it lives: the text stands still under a
+// dialog and its messages; a scroll stopped meanwhile stays stopped.
+class ScrollPause {
+public:
+    ScrollPause() { gScrollHooks.pause(); }
+    ~ScrollPause() { gScrollHooks.resume(); }
+    ScrollPause(const ScrollPause&) = delete;
+    ScrollPause& operator=(const ScrollPause&) = delete;
+};
