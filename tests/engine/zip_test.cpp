@@ -100,7 +100,7 @@ TEST(ZipArchive, NamesAreUtf8WhenTheEntrySaysSoOrWhenTheyAreElse866)
     };
     for (const Case& c : cases) {
         ZipPlan plan;
-        ZipFileSpec file;
+        ZipMember file;
         file.name = c.raw;
         file.flags = c.flags;
         file.centralExtra = c.extra;
@@ -167,13 +167,13 @@ TEST(ZipEntry, EveryWayOfStoringReadsTheSameText)
     for (const Case& c : cases) {
         ZipPlan plan;
         plan.zip64End = c.zip64End;
-        ZipFileSpec first;
+        ZipMember first;
         first.name = "first.txt";
         first.data = "a short one\r\n";
         first.method = c.method;
         first.descriptor = c.descriptor;
         first.zip64 = c.zip64;
-        ZipFileSpec second = first;
+        ZipMember second = first;
         second.name = "book.txt";
         second.data = book;
         plan.files = {first, second};
@@ -194,7 +194,7 @@ TEST(ZipEntry, EmptyEntryIsAnEmptyText)
 {
     for (uint16_t method : {0, 8}) {
         ZipPlan plan;
-        ZipFileSpec file;
+        ZipMember file;
         file.name = "empty.txt";
         file.method = method;
         plan.files.push_back(file);
@@ -269,10 +269,10 @@ TEST(ZipEntry, EncodingIsFoundFromTheWholeOfASmallEntryAndTheHeadOfABigOne)
 ZipImage twoBooks(void (*spoil)(ZipPlan&) = nullptr)
 {
     ZipPlan plan;
-    ZipFileSpec a;
+    ZipMember a;
     a.name = "a.txt";
     a.data = std::string(5000, 'a') + "\r\nend";
-    ZipFileSpec b = a;
+    ZipMember b = a;
     b.name = "b.txt";
     b.data = std::string(3000, 'b');
     plan.files = {a, b};

@@ -74,7 +74,7 @@ ZipImage writeZip(const ZipPlan& plan)
     std::string& out = image.bytes;
     std::string central;
     std::vector<size_t> centralAt;
-    for (const ZipFileSpec& file : plan.files) {
+    for (const ZipMember& file : plan.files) {
         const std::string packed = file.method == 8 ? deflated(file.data) : file.data;
         const uint32_t crc =
             uint32_t(crc32(0, reinterpret_cast<const Bytef*>(file.data.data()), uInt(file.data.size()))) ^ file.crcFlip;
@@ -181,7 +181,7 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& files)
 {
     ZipPlan plan;
     for (const auto& file : files) {
-        ZipFileSpec entry;
+        ZipMember entry;
         entry.name = file.first;
         entry.data = file.second;
         plan.files.push_back(entry);

@@ -8,7 +8,7 @@
 
 #include "engine/zip_archive.h"
 
-struct ZipFileSpec {
+struct ZipMember {
     std::string name; // the header's bytes as they are
     std::string data;
     uint16_t method = 8; // 8 deflates; any other stores the bytes as they are
@@ -28,7 +28,7 @@ struct ZipImage {
 };
 
 struct ZipPlan {
-    std::vector<ZipFileSpec> files;
+    std::vector<ZipMember> files;
     bool zip64End = false;
     uint16_t disk = 0; // the number of this disk in the end record
 };

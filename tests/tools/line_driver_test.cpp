@@ -442,10 +442,10 @@ TEST(LineDriver, ReadsAnArchiveAsTheReaderDoesWhateverItsName)
     // Two books: --entries names them in UTF-8 (one in 866, one flagged
     // UTF-8), --entry opens either, and without it the driver asks.
     ZipPlan plan;
-    ZipFileSpec dos;
+    ZipMember dos;
     dos.name = "\x92\xAE\xAB\xE1\xE2\xAE\xA9/book"; // "Толстой/book" in 866
     dos.data = "first";
-    ZipFileSpec utf = dos;
+    ZipMember utf = dos;
     utf.name = "\xD0\x96.TXT";
     utf.flags = 1u << 11;
     utf.data = "second";
@@ -466,7 +466,7 @@ TEST(LineDriver, ReadsAnArchiveAsTheReaderDoesWhateverItsName)
 TEST(LineDriver, HostileOrUnopenableArchiveIsStatus2WithTheReason)
 {
     ZipPlan plan;
-    ZipFileSpec file;
+    ZipMember file;
     file.name = "book.txt";
     file.data = std::string(4000, 'x');
     plan.files = {file};

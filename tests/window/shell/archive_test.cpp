@@ -26,16 +26,16 @@ namespace {
 constexpr uint16_t kUtf8Flag = 0x800;
 
 // An entry named in UTF-8 (u8 literals keep it so whatever the exec charset).
-ZipFileSpec entry(const char* utf8Name, const std::string& data)
+ZipMember entry(const char* utf8Name, const std::string& data)
 {
-    ZipFileSpec spec;
-    spec.name = utf8Name;
-    spec.data = data;
-    spec.flags = kUtf8Flag;
-    return spec;
+    ZipMember member;
+    member.name = utf8Name;
+    member.data = data;
+    member.flags = kUtf8Flag;
+    return member;
 }
 
-ZipPlan planOf(std::vector<ZipFileSpec> files)
+ZipPlan planOf(std::vector<ZipMember> files)
 {
     ZipPlan plan;
     plan.files = std::move(files);
@@ -100,7 +100,7 @@ protected:
 struct AtOnceCase {
     const char* what;
     const char* archiveName; // Windows-1251
-    std::vector<ZipFileSpec> files;
+    std::vector<ZipMember> files;
     const char* entryName;   // Windows-1251, as the key and the recent path hold it
     const char* title;
     std::string text;
@@ -267,9 +267,9 @@ TEST_F(Archives, AnArchiveWithoutBooksSaysSoAndChangesNothing)
     }
 }
 
-ZipPlan damaged(ZipFileSpec spec, uint16_t disk = 0)
+ZipPlan damaged(ZipMember member, uint16_t disk = 0)
 {
-    ZipPlan plan = planOf({std::move(spec)});
+    ZipPlan plan = planOf({std::move(member)});
     plan.disk = disk;
     return plan;
 }
@@ -277,13 +277,13 @@ ZipPlan damaged(ZipFileSpec spec, uint16_t disk = 0)
 TEST_F(Archives, AnArchiveThatCannotBeReadGivesTheReasonAndChangesNothing)
 {
     const std::string text = zb::sentenceLines(200, "Тайная");
-    ZipFileSpec encrypted = entry("a.txt", text);
+    ZipMember encrypted = entry("a.txt", text);
     encrypted.flags |= 1;
-    ZipFileSpec method = entry("a.txt", text);
+    ZipMember method = entry("a.txt", text);
     method.method = 12;
-    ZipFileSpec crc = entry("a.txt", text);
+    ZipMember crc = entry("a.txt", text);
     crc.crcFlip = 1;
-    ZipFileSpec longer = entry("a.txt", text);
+    ZipMember longer = entry("a.txt", text);
     longer.sizeDelta = 10;
     std::string cut = writeZip(planOf({entry("a.txt", text)})).bytes;
     cut.resize(cut.size() - 10);

@@ -183,12 +183,12 @@ TEST_F(UnicodeNames, ADropAndAnotherCopyHandTheWholeNameOver)
 TEST_F(UnicodeNames, AnArchivesEntryNamedInGreekKeepsItsNameInTheTitleKeyAndRecentList)
 {
     const std::string text = zb::sentenceLines(40, "Омега1");
-    ZipFileSpec spec;
-    spec.name = u8"Ωμέγα.txt";
-    spec.data = text;
-    spec.flags = 0x800;
+    ZipMember member;
+    member.name = u8"Ωμέγα.txt";
+    member.data = text;
+    member.flags = 0x800;
     ZipPlan plan;
-    plan.files = {spec};
+    plan.files = {member};
     const std::wstring path = writeBook(L"архивы", L"полка.zip", writeZip(plan).bytes);
     const std::wstring entry = zb::wideUtf8(u8"Ωμέγα.txt");
 
