@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/app.h"
+#include "base/wait_cursor.h"
 #include "engine/parallel.h"
 #include "res/resource.h"
 #include "shell/book.h"
@@ -230,10 +231,12 @@ TEST_F(ResourceUse, NoRoomForTheTextOfAMappedBookGivesTheOpenErrorAndKeepsNothin
     ASSERT_TRUE(zb::setFileSize(path, kBookBytes));
     ASSERT_NO_FATAL_FAILURE(openAndRead(books_[1]));
     {
-        // The first message box of the process loads what every later one uses.
+        // The first message box of the process loads what every later one
+        // uses, and the first wait cursor its pictures.
         zb::MessageBoxes messages;
         zb::openByPath(folder_.path("нет такой.txt"));
         zb::expectOpenError(messages.finish());
+        SetCursor(SetCursor(systemCursor(IDC_WAIT)));
     }
     // On one thread: with the engine's workers the count of kernel handles
     // after the open varied by one or two from run to run.
