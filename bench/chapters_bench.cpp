@@ -3,7 +3,6 @@
 // one thread and on all of them beside memchr over the same bytes.
 //   zorva_chapters_bench [MB]      the timed book's size, default 50
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "bench/chapter_books.h"
+#include "bench/timing.h"
 #include "engine/chapters.h"
 #include "engine/document_text.h"
 #include "engine/parallel.h"
@@ -19,20 +19,6 @@
 namespace {
 
 constexpr int kRuns = 7;
-
-template <typename Work>
-double medianMilliseconds(Work work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[kRuns / 2];
-}
 
 struct Tally {
     size_t expected = 0;
@@ -143,13 +129,13 @@ int main(int argc, char** argv)
     const DocumentText& text = imported.text;
     // The reflowed text holds no 0 byte, so memchr reads all of it.
     const void* volatile sink = nullptr;
-    const double memchrMs = medianMilliseconds([&] { sink = std::memchr(text.bytes, 0, text.length); });
+    const double memchrMs = medianMilliseconds(kRuns, [&] { sink = std::memchr(text.bytes, 0, text.length); });
     size_t headings = 0;
     const ParallelSettings all_threads = gParallel;
     gParallel.threads = 1;
-    const double oneMs = medianMilliseconds([&] { headings = findChapters(text.bytes, text.length).headings.size(); });
+    const double oneMs = medianMilliseconds(kRuns, [&] { headings = findChapters(text.bytes, text.length).headings.size(); });
     gParallel = all_threads;
-    const double allMs = medianMilliseconds([&] { headings = findChapters(text.bytes, text.length).headings.size(); });
+    const double allMs = medianMilliseconds(kRuns, [&] { headings = findChapters(text.bytes, text.length).headings.size(); });
     std::printf("\ntext %u bytes, %zu headings, median of %d runs\n", text.length, headings, kRuns);
     std::printf("memchr            %8.1f ms  %6.2f GB/s\n", memchrMs, text.length / memchrMs / 1e6);
     std::printf("scan, 1 thread    %8.1f ms  %6.2f GB/s  %5.2f x memchr\n", oneMs, text.length / oneMs / 1e6,

@@ -2,14 +2,13 @@
 // thread of its own, piece by piece; the time from its start to the first
 // batch handed over, and to its end, for each query (Windows-1251, folded):
 // zorva_find_all_bench FILE QUERY...
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "bench/timing.h"
 #include "engine/document_text.h"
 #include "engine/find_all.h"
 #include "engine/search.h"
@@ -19,24 +18,9 @@ namespace {
 constexpr int kRuns = 5;
 using Clock = std::chrono::steady_clock;
 
-bool readFile(const char* path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace

@@ -1,42 +1,17 @@
 // The engine's search over a whole book, folded and with match case, for
 // queries that find nothing, timed beside memchr over the same bytes in the
 // same run: zorva_search_bench FILE QUERY... (queries in Windows-1251).
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
+#include "bench/timing.h"
 #include "engine/document_text.h"
 #include "engine/search.h"
 
 namespace {
 
 constexpr int kRuns = 7;
-
-template <typename Work>
-double medianMilliseconds(Work work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[kRuns / 2];
-}
-
-bool readFile(const char* path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 } // namespace
 
@@ -60,7 +35,7 @@ int main(int argc, char** argv)
     const DocumentText& text = imported.text;
     // The reflowed text holds no 0 byte, so memchr reads all of it.
     const void* volatile sink = nullptr;
-    const double memchrMs = medianMilliseconds([&] { sink = std::memchr(text.bytes, 0, text.length); });
+    const double memchrMs = medianMilliseconds(kRuns, [&] { sink = std::memchr(text.bytes, 0, text.length); });
     if (sink) {
         std::fprintf(stderr, "zorva_search_bench: the text holds a 0 byte\n");
         return 2;
@@ -79,9 +54,9 @@ int main(int argc, char** argv)
             }
             TextMatch match{};
             const double searchMs =
-                medianMilliseconds([&] { match = findFirst(query, text.bytes, text.length, 0, text.length); });
+                medianMilliseconds(kRuns, [&] { match = findFirst(query, text.bytes, text.length, 0, text.length); });
             // Measured again beside the search, so that both see the same machine.
-            const double nearMemchrMs = medianMilliseconds([&] { sink = std::memchr(text.bytes, 0, text.length); });
+            const double nearMemchrMs = medianMilliseconds(kRuns, [&] { sink = std::memchr(text.bytes, 0, text.length); });
             std::printf("%-8u %-6s %10.1f %10.1f %8.2f%s\n", size, matchCase ? "exact" : "folded", searchMs,
                         nearMemchrMs, searchMs / nearMemchrMs, match.found ? "  (found: not a fair row)" : "");
             if (match.found)

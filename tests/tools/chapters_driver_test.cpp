@@ -1,40 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/parallel.h"
 #include "tests/support/notation.h"
-#include "tools/zorva-lines/line_driver.h"
+#include "tests/tools/driver_run.h"
 
 namespace {
 
-std::string writeFile(const std::string& name, const Bytes& bytes)
-{
-    const std::string path = testing::TempDir() + "zorva_chapters_" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
-struct DriverRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-DriverRun run(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "zorva-lines");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    const int status = runLineDriver(int(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
+using zt::DriverRun;
+using zt::run;
+using zt::writeFile;
 
 // "Пролог", "Текст." and "ГЛАВА 1" in Windows-1251 and in KOI8-R.
 const char kAnsiBook[] = "\xCF\xF0\xEE\xEB\xEE\xE3¶¶\xD2\xE5\xEA\xF1\xF2.¶¶␣␣\xC3\xCB\xC0\xC2\xC0␣1¶¶"

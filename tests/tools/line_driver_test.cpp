@@ -1,41 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "engine/parallel.h"
 #include "engine/search.h"
 #include "tests/support/notation.h"
 #include "tests/support/zip_writer.h"
-#include "tools/zorva-lines/line_driver.h"
+#include "tests/tools/driver_run.h"
 
 namespace {
 
-std::string writeFile(const std::string& name, const Bytes& bytes)
-{
-    const std::string path = testing::TempDir() + "zorva_lines_" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
-struct DriverRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-DriverRun run(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "zorva-lines");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    const int status = runLineDriver(int(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
+using zt::DriverRun;
+using zt::run;
+using zt::writeFile;
 
 TEST(LineDriver, PrintsScreenLinesInUtf8WithParagraphMarks)
 {
