@@ -127,6 +127,23 @@ void ZipEntrySource::fail(ZipError error)
         error_ = error;
 }
 
+// Once the stream has used up its input, the next piece of the entry's
+// compressed bytes; false when the file cannot be read.
+bool ZipEntrySource::refillInput()
+{
+    z_stream* stream = static_cast<z_stream*>(stream_);
+    if (stream->avail_in > 0 || inputLeft_ == 0)
+        return true;
+    const uint32_t n = uint32_t(std::min<uint64_t>(input_.size(), inputLeft_));
+    if (!file_.read(inputAt_, n, input_.data()))
+        return fail(ZipError::Unreadable), false;
+    inputAt_ += n;
+    inputLeft_ -= n;
+    stream->next_in = input_.data();
+    stream->avail_in = n;
+    return true;
+}
+
 // Fills exactly `size` bytes: the stream may neither end before them nor
 // fail; the input never passes the entry's compressed size.
 bool ZipEntrySource::inflateInto(uint8_t* to, uint32_t size)
@@ -137,15 +154,8 @@ bool ZipEntrySource::inflateInto(uint8_t* to, uint32_t size)
     while (stream->avail_out > 0) {
         if (streamEnded_)
             return fail(ZipError::Damaged), false;
-        if (stream->avail_in == 0 && inputLeft_ > 0) {
-            const uint32_t n = uint32_t(std::min<uint64_t>(input_.size(), inputLeft_));
-            if (!file_.read(inputAt_, n, input_.data()))
-                return fail(ZipError::Unreadable), false;
-            inputAt_ += n;
-            inputLeft_ -= n;
-            stream->next_in = input_.data();
-            stream->avail_in = n;
-        }
+        if (!refillInput())
+            return false;
         const int status = inflate(stream, Z_NO_FLUSH);
         if (status == Z_STREAM_END)
             streamEnded_ = true;
@@ -166,15 +176,8 @@ bool ZipEntrySource::streamEndsHere()
     while (!streamEnded_) {
         stream->next_out = &spare;
         stream->avail_out = 1;
-        if (stream->avail_in == 0 && inputLeft_ > 0) {
-            const uint32_t n = uint32_t(std::min<uint64_t>(input_.size(), inputLeft_));
-            if (!file_.read(inputAt_, n, input_.data()))
-                return fail(ZipError::Unreadable), false;
-            inputAt_ += n;
-            inputLeft_ -= n;
-            stream->next_in = input_.data();
-            stream->avail_in = n;
-        }
+        if (!refillInput())
+            return false;
         const int status = inflate(stream, Z_NO_FLUSH);
         if (stream->avail_out == 0 || (status != Z_OK && status != Z_STREAM_END))
             return fail(ZipError::Damaged), false;

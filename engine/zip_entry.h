@@ -56,6 +56,7 @@ private:
         uint32_t crc;
     };
 
+    bool refillInput();
     bool inflateInto(uint8_t* to, uint32_t size);
     bool streamEndsHere();
     bool serve(uint32_t offset, uint32_t size, uint8_t* to);
