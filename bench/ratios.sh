@@ -29,17 +29,7 @@ work="$root/build/ratios"
 mkdir -p "$work"
 trap 'rm -f "$work"/*.txt' EXIT
 
-microseconds() { # COMMAND...: the wall time of one run
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-}
-
-median() { # MICROSECONDS...: the median, in milliseconds
-    printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p" | awk '{printf "%.1f", $1 / 1000}'
-}
+. "$root/bench/timing.sh"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 

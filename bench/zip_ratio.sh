@@ -26,17 +26,7 @@ trap 'rm -f "$work"/book.txt "$work"/book.zip' EXIT
 (cd "$work" && rm -f book.zip && zip -q -6 book.zip book.txt)
 rm -f "$work/book.txt"
 
-microseconds() { # COMMAND...: the wall time of one run
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-}
-
-median() { # MICROSECONDS...: the median, in milliseconds
-    printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p" | awk '{printf "%.1f", $1 / 1000}'
-}
+. "$root/bench/timing.sh"
 
 cat "$work/book.zip" >/dev/null
 unzip -p "$work/book.zip" book.txt >/dev/null
