@@ -8,7 +8,7 @@
 
 // The UTF-16 unit of each Windows-1251 byte, as MultiByteToWideChar(1251)
 // gives it (the unassigned 98 stays U+0098).
-extern const wchar_t kCp1251ToUtf16[256];
+extern const wchar_t (&kCp1251ToUtf16)[256];
 
 // Writes the `length` UTF-16 units of `bytes` to `out`.
 inline void widenCp1251(const uint8_t* bytes, uint32_t length, wchar_t* out)
@@ -22,7 +22,3 @@ std::wstring widenCp1251(const char* text);
 // `text` in Windows-1251 when every character has its own byte there;
 // false when one has none (no best fit: "é" does not become "e").
 bool narrowToCp1251(const std::wstring& text, std::string& out);
-
-// A text of the ANSI code page (the names the narrow file calls give) as
-// UTF-16.
-std::wstring widenAnsi(const char* text);

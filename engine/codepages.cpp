@@ -103,9 +103,27 @@ void appendUtf8(std::string& out, uint32_t codePoint)
     } else if (codePoint < 0x800) {
         out += char(0xC0 | codePoint >> 6);
         out += char(0x80 | (codePoint & 0x3F));
-    } else {
+    } else if (codePoint < 0x10000) {
         out += char(0xE0 | codePoint >> 12);
         out += char(0x80 | (codePoint >> 6 & 0x3F));
         out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | codePoint >> 18);
+        out += char(0x80 | (codePoint >> 12 & 0x3F));
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
     }
+}
+
+bool exactCp1251Byte(uint32_t codePoint, uint8_t& byte)
+{
+    if (codePoint < 0x80 || codePoint == 0x98) {
+        byte = uint8_t(codePoint);
+        return true;
+    }
+    const uint8_t found = cp1251ByteOf(codePoint);
+    if (found < 0x80 || kCp1251Upper[found - 0x80] != codePoint)
+        return false;
+    byte = found;
+    return true;
 }

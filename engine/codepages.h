@@ -45,7 +45,16 @@ uint8_t cp1251ByteOf(uint32_t codePoint);
 // A UTF-8 text (the engine's own word lists, written in UTF-8 sources) as
 // Windows-1251 bytes, each character through cp1251ByteOf.
 std::string cp1251FromUtf8(const char* utf8);
-// Appends a code point below U+10000 to `out` as UTF-8.
+// The Unicode character of a Windows-1251 byte as Windows reads it (the
+// unassigned 98 is U+0098).
+inline uint16_t unicodeOfCp1251(uint8_t byte)
+{
+    return byte < 0x80 || byte == 0x98 ? byte : kCp1251Upper[byte - 0x80];
+}
+// The Windows-1251 byte that is exactly `codePoint`, as Windows converts
+// with no best fit (the unassigned 98 is U+0098); false when it has none.
+bool exactCp1251Byte(uint32_t codePoint, uint8_t& byte);
+// Appends a code point to `out` as UTF-8.
 void appendUtf8(std::string& out, uint32_t codePoint);
 
 // What decodeUnicode wrote, with the bytes among it that make the joined

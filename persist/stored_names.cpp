@@ -6,34 +6,6 @@
 
 namespace {
 
-// The Windows-1251 byte of a UTF-16 unit, or false when that code page has
-// no byte for it (a lossy best fit would turn "café" into "cafe").
-bool cp1251Of(char16_t unit, char& byte)
-{
-    if (unit < 0x80) {
-        byte = char(unit);
-        return true;
-    }
-    // The code page leaves 98 unassigned; Windows reads it as U+0098.
-    const uint8_t found = unit == 0x98 ? 0x98 : cp1251ByteOf(unit);
-    if (found < 0x80 || (found != 0x98 && kCp1251Upper[found - 0x80] != unit))
-        return false;
-    byte = char(found);
-    return true;
-}
-
-void appendCodePoint(std::string& out, uint32_t cp)
-{
-    if (cp < 0x10000) {
-        appendUtf8(out, cp);
-        return;
-    }
-    out += char(0xF0 | cp >> 18);
-    out += char(0x80 | (cp >> 12 & 0x3F));
-    out += char(0x80 | (cp >> 6 & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-}
-
 void appendUnit(std::u16string& out, uint32_t cp)
 {
     if (cp < 0x10000) {
@@ -53,10 +25,10 @@ std::string utf8FromUtf16(const std::u16string& text)
     for (size_t k = 0; k < text.size(); ++k) {
         const char16_t unit = text[k];
         if (unit >= 0xD800 && unit < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000) {
-            appendCodePoint(out, 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(text[k + 1]) - 0xDC00));
+            appendUtf8(out, 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(text[k + 1]) - 0xDC00));
             ++k;
         } else {
-            appendCodePoint(out, unit);
+            appendUtf8(out, unit);
         }
     }
     return out;
@@ -97,8 +69,10 @@ std::string storedNameOf(const std::u16string& name)
     if (!name.empty() && name[0] < 0x20)
         return kUtf8NameMark + utf8FromUtf16(name);
     for (size_t k = 0; k < name.size(); ++k) {
-        if (!cp1251Of(name[k], bytes[k]))
+        uint8_t byte = 0;
+        if (!exactCp1251Byte(name[k], byte))
             return kUtf8NameMark + utf8FromUtf16(name);
+        bytes[k] = char(byte);
     }
     return bytes;
 }
@@ -108,10 +82,8 @@ std::u16string nameFromStored(const char* bytes, size_t length)
     if (length > 0 && bytes[0] == kUtf8NameMark)
         return utf16FromUtf8(std::string(bytes + 1, length - 1));
     std::u16string out(length, u'\0');
-    for (size_t k = 0; k < length; ++k) {
-        const auto byte = uint8_t(bytes[k]);
-        out[k] = byte < 0x80 || byte == 0x98 ? char16_t(byte) : char16_t(kCp1251Upper[byte - 0x80]);
-    }
+    for (size_t k = 0; k < length; ++k)
+        out[k] = char16_t(unicodeOfCp1251(uint8_t(bytes[k])));
     return out;
 }
 

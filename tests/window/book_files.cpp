@@ -437,7 +437,7 @@ SavedSettings readSettings()
         if (head < 12 || !holds(uint64_t(head) + 8))
             return saved;
         SavedRecord record{dwordAt(bytes, at + 4), dwordAt(bytes, at + 8), bytes.substr(at + 12, head - 12),
-                           dwordAt(bytes, at + head), dwordAt(bytes, at + head + 4)};
+                           dwordAt(bytes, at + head), dwordAt(bytes, at + head + 4), {}};
         at += head + 8;
         if (!holds(4 * uint64_t(record.extraCount)))
             return saved;
