@@ -14,12 +14,9 @@ struct AppState {
     HWND scrollBar;
     HMENU menu;
     HACCEL accelerators;
-    // The file calls take the wide paths; the narrow ones are the same in
-    // the ANSI code page, for what still shows them through the A calls.
+    // In UTF-16, as the file calls take them.
     wchar_t exeFolderW[1024];
     wchar_t settingsPathW[1024];
-    char exeFolder[260];
-    char settingsPath[257];
     uint32_t maxTimerPeriod;
     // The main window's DPI, as WM_DPICHANGED last gave it (GetDpiForWindow
     // may still answer the old one while the message is handled).

@@ -20,14 +20,8 @@ namespace {
 
 const wchar_t kMainClassName[] = L"ZorvalineMain";
 const wchar_t kSettingsFileName[] = L"\\zorva.cfg";
-
-// A narrow copy of a wide path, empty when it does not fit.
-template <size_t N>
-void narrowCopy(const wchar_t* wide, char (&to)[N])
-{
-    if (!WideCharToMultiByte(CP_ACP, 0, wide, -1, to, int(N), nullptr, nullptr))
-        to[0] = '\0';
-}
+// The longest settings path, as it has always been (MAX_PATH and more).
+constexpr size_t kSettingsPathLimit = 257;
 
 void findExeFolder()
 {
@@ -42,21 +36,18 @@ void findExeFolder()
     else
         path[0] = L'\0';
     std::wcscpy(gApp.exeFolderW, path);
-    narrowCopy(gApp.exeFolderW, gApp.exeFolder);
 }
 
 void buildSettingsPath()
 {
     // A folder too long for the settings name leaves the path empty, so
     // nothing is read or written anywhere unexpected.
-    if (std::wcslen(gApp.exeFolderW) + std::size(kSettingsFileName) > std::size(gApp.settingsPath)) {
+    if (std::wcslen(gApp.exeFolderW) + std::size(kSettingsFileName) > kSettingsPathLimit) {
         gApp.settingsPathW[0] = L'\0';
-        gApp.settingsPath[0] = '\0';
         return;
     }
     std::wcscpy(gApp.settingsPathW, gApp.exeFolderW);
     std::wcscat(gApp.settingsPathW, kSettingsFileName);
-    narrowCopy(gApp.settingsPathW, gApp.settingsPath);
 }
 
 void readTimerCapabilities()

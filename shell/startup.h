@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-// Where the exe and its settings file are, into exeFolder and settingsPath.
+// Where the exe and its settings file are, into exeFolderW and settingsPathW.
 void findProgramFiles();
 // Start-up up to the message loop; false if the main window could not be made.
 bool startUp(HINSTANCE instance);

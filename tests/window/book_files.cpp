@@ -96,6 +96,21 @@ void writeFile(const std::string& path, const std::string& bytes)
     ASSERT_TRUE(ok && written == bytes.size()) << path;
 }
 
+namespace {
+
+std::string narrowOf(const wchar_t* wide)
+{
+    char narrow[MAX_PATH * 2] = {};
+    if (!WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, int(sizeof narrow), nullptr, nullptr))
+        narrow[0] = '\0';
+    return narrow;
+}
+
+} // namespace
+
+std::string exeFolderPath() { return narrowOf(gApp.exeFolderW); }
+std::string settingsFilePath() { return narrowOf(gApp.settingsPathW); }
+
 std::string readFile(const std::string& path)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -237,7 +252,7 @@ std::vector<std::string> recentList()
 
 void forgetBooks()
 {
-    DeleteFileA(gApp.settingsPath);
+    DeleteFileA(settingsFilePath().c_str());
     gSettingsFile = SettingsFile{};
     gRecentFiles = RecentFiles{};
     updateRecentFiles("");
@@ -406,7 +421,7 @@ void expectOpenError(const std::vector<Message>& shown)
 
 std::string settingsBytes()
 {
-    return readFile(gApp.settingsPath);
+    return readFile(settingsFilePath());
 }
 
 namespace {

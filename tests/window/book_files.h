@@ -36,6 +36,10 @@ private:
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
+// The program's folder and zorva.cfg as the narrow calls of the tests name
+// them (the tests run in the Russian code page, or with Latin paths).
+std::string exeFolderPath();
+std::string settingsFilePath();
 // Makes the file `size` bytes long without writing its bytes (sparse).
 bool setFileSize(const std::string& path, uint64_t size);
 

@@ -214,7 +214,7 @@ TEST_F(Archives, AnEntryReopensFromTheRecentListAfterARestartAtItsPlace)
     // A new start: the file's list, and the entry opens with no choice to make.
     const std::string bytes = zb::settingsBytes();
     zb::forgetBooks();
-    zb::writeFile(gApp.settingsPath, bytes);
+    zb::writeFile(zb::settingsFilePath(), bytes);
     loadSettings();
     updateRecentFiles("");
     ASSERT_EQ(zb::recentList().at(1), path + "\\вторая.txt");

@@ -834,7 +834,7 @@ class DialogsHelp : public testing::TestWithParam<HelpCase> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(std::string(gApp.exeFolder), exeFolder()) << "the program looks beside this exe";
+        ASSERT_EQ(zb::exeFolderPath(), exeFolder()) << "the program looks beside this exe";
         beside_ = exeFolder() + "\\" + kHelpName;
         char built[MAX_PATH] = {};
         GetFullPathNameA((exeFolder() + "\\..\\shell\\" + kHelpName).c_str(), sizeof built, built, nullptr);

@@ -234,7 +234,7 @@ TEST_F(Book, TheFindOptionChangesLaterOpensOnlyAndLivesInBitZeroOfByte141)
     today[141] = char(0x80 | 0x60);
     today[150] = 0;
     zb::forgetBooks();
-    zb::writeFile(gApp.settingsPath, today);
+    zb::writeFile(zb::settingsFilePath(), today);
 
     const std::string utf8 = zb::fromCp1251(text, CP_UTF8);
     openNew("юникод.txt", utf8);

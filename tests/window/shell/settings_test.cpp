@@ -263,7 +263,7 @@ TEST_F(Settings, SettingsFileHeldByAnotherProgramIsSilentAndTheNextSaveCatchesUp
     const uint32_t offsetB = gViewport.readingOffset;
     ASSERT_GT(offsetB, 0u);
 
-    HANDLE held = CreateFileA(gApp.settingsPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    HANDLE held = CreateFileA(zb::settingsFilePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     zb::MessageBoxes messages;
@@ -321,7 +321,7 @@ TEST_P(SettingsHeld, EveryPlaceOfTheRunComesBackAndReachesTheFileLater)
     ASSERT_EQ(firstA->offset, savedA);
 
     const std::string before = zb::settingsBytes();
-    HANDLE held = CreateFileA(gApp.settingsPath, GENERIC_READ, GetParam().share, nullptr, OPEN_EXISTING,
+    HANDLE held = CreateFileA(zb::settingsFilePath().c_str(), GENERIC_READ, GetParam().share, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     zb::MessageBoxes messages;
@@ -411,7 +411,7 @@ std::vector<std::string> temporaryFilesBeside()
 {
     std::vector<std::string> found;
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((std::string(gApp.exeFolder) + "\\zrv*.tmp").c_str(), &entry);
+    HANDLE find = FindFirstFileA((zb::exeFolderPath() + "\\zrv*.tmp").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return found;
     do
@@ -433,7 +433,7 @@ TEST_F(Settings, SaveLeavesWhatAWriteFromTheFirstByteLeavesAndNoTemporaryFile)
     ASSERT_TRUE(zb::readSettings().wellFormed);
     for (int k = 0; k < 5000; ++k)
         old.push_back(char('a' + k % 26));
-    zb::writeFile(gApp.settingsPath, old);
+    zb::writeFile(zb::settingsFilePath(), old);
 
     pageDown(1);
     const uint32_t offsetB = gViewport.readingOffset;
@@ -472,7 +472,7 @@ TEST_F(Settings, FileThatCannotBeReplacedIsWrittenInPlace)
     openNew("первая.txt", zb::sentenceLines(300, "Первая"));
     pageDown(2);
     const uint32_t offsetA = gViewport.readingOffset;
-    HANDLE held = holdForReading(gApp.settingsPath);
+    HANDLE held = holdForReading(zb::settingsFilePath().c_str());
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     zb::MessageBoxes messages;
     openNew("вторая.txt", zb::sentenceLines(100, "Вторая"));
@@ -502,10 +502,10 @@ TEST_F(Settings, ReadOnlySettingsFileKeepsItsMarkAndItsBytesAndThePlacesStayInMe
 
     const std::string before = zb::settingsBytes();
     ASSERT_TRUE(zb::readSettings().wellFormed);
-    ASSERT_TRUE(SetFileAttributesA(gApp.settingsPath, FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA(zb::settingsFilePath().c_str(), FILE_ATTRIBUTE_READONLY));
     // Cleared whatever happens, so that the next test can delete the file.
     struct Writable {
-        ~Writable() { SetFileAttributesA(gApp.settingsPath, FILE_ATTRIBUTE_NORMAL); }
+        ~Writable() { SetFileAttributesA(zb::settingsFilePath().c_str(), FILE_ATTRIBUTE_NORMAL); }
     } writable;
     zb::MessageBoxes messages;
     zb::openByPath(a);
@@ -527,14 +527,14 @@ TEST_F(Settings, ReadOnlySettingsFileKeepsItsMarkAndItsBytesAndThePlacesStayInMe
     saveAsAtExit();
     EXPECT_TRUE(messages.finish().empty());
 
-    const DWORD attributes = GetFileAttributesA(gApp.settingsPath);
+    const DWORD attributes = GetFileAttributesA(zb::settingsFilePath().c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY) << "the read-only mark is gone: " << attributes;
     EXPECT_TRUE(zb::sameBytes(zb::settingsBytes(), before)) << "a save reached the read-only file";
     EXPECT_EQ(temporaryFilesBeside(), std::vector<std::string>{});
 
     // Writable again: the next save writes every place of the run.
-    ASSERT_TRUE(SetFileAttributesA(gApp.settingsPath, FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(SetFileAttributesA(zb::settingsFilePath().c_str(), FILE_ATTRIBUTE_NORMAL));
     zb::openByPath(b);
     const zb::SavedSettings saved = zb::readSettings();
     ASSERT_TRUE(saved.wellFormed);
@@ -600,7 +600,7 @@ TEST_F(Settings, AFirstReadWhileScrollingRunsIsAppliedWholeSaveThePlacement)
     for (int k = 0; k < 4; ++k)
         setDwordAt(bytes, 125 + 4 * size_t(k), uint32_t(rect[k]));
     zb::forgetBooks();
-    zb::writeFile(gApp.settingsPath, bytes);
+    zb::writeFile(zb::settingsFilePath(), bytes);
 
     gAutoScroll.smoothLevel = 10;
     gAutoScroll.scrollMode = ScrollMode::Smooth;

@@ -76,7 +76,7 @@ protected:
         saveSettings();
         const std::string bytes = zb::settingsBytes();
         zb::forgetBooks();
-        zb::writeFile(gApp.settingsPath, bytes);
+        zb::writeFile(zb::settingsFilePath(), bytes);
         loadSettings();
         updateRecentFiles("");
     }
